@@ -1,0 +1,267 @@
+#include "run_controller.h"
+
+#include "acq_data.h"
+#include "app_error.h"
+#include "dispids.h"
+#include "numeric.h"
+#include "perf_counter.h"
+#include "run_hooks.h"
+#include "run_statistics.h"
+#include "settings_store.h"
+#include "stream_writer.h"
+
+#include <array>
+
+namespace kestrova {
+
+namespace chart = dispid::chart;
+namespace sr = dispid::sr;
+
+namespace {
+
+constexpr std::int32_t kMaxChartPoints = 32760;
+
+}  // namespace
+
+RunController::RunController(RunComponents parts)
+    : m_parts(parts),
+      m_acquisition(parts.data, parts.model, *this),
+      m_random(std::make_unique<UniformRandom>()) {
+    m_parts.sr.SetEventSink(&m_acquisition);
+}
+
+RunController::~RunController() {
+    if (m_parts.sr.EventSink() == &m_acquisition) {
+        m_parts.sr.SetEventSink(nullptr);
+    }
+}
+
+void RunController::SetPipeline(RunPipeline* pipeline) {
+    m_pipeline = pipeline;
+    m_acquisition.SetPipeline(pipeline);
+}
+
+void RunController::ChangeChartDataFormat() {
+    const AppSettings& settings = m_parts.data.Settings;
+    Control& c = m_parts.chart;
+    c.put(chart::kSampleFormat, std::int32_t{chart::kSampleFormatVolts});
+    c.put(chart::kScaleSelect, std::int16_t{1});
+    c.put(chart::kHorizontalStart, std::int16_t{0});
+    if (settings.SampleNumber < 32768) {
+        c.put(chart::kHorizontalSpan, CheckedSub32(settings.SampleNumber, 1));
+        c.put(chart::kPointsPerTrace, settings.SampleNumber);
+    } else {
+        c.put(chart::kPointsPerTrace, std::int16_t{kMaxChartPoints});
+        c.put(chart::kHorizontalSpan, std::int16_t{kMaxChartPoints});
+    }
+    if (settings.EnableDataConversion == 1) {
+        c.put(chart::kVerticalStart, std::int16_t{-10});
+        c.put(chart::kVerticalSpan, std::int16_t{20});
+    } else {
+        c.put(chart::kSampleFormat, std::int32_t{chart::kSampleFormatCounts});
+        c.put(chart::kVerticalStart, std::int16_t{0});
+        c.put(chart::kVerticalSpan, std::int32_t{65535});
+    }
+    c.put(chart::kApplyLayout, std::int32_t{1});
+}
+
+void RunController::EnableHistos() {
+    const AppSettings& settings = m_parts.data.Settings;
+    RunModel& model = m_parts.model;
+    const bool bufInterval = settings.LastBufferIntervalHisto == 1;
+    const bool diskWrite = settings.DiskWriteHisto == 1;
+    const bool totalTime = settings.TotalTimeHisto == 1;
+    model.SetEnabled(UiCommand::MenuHistoBufInterval, bufInterval);
+    model.SetEnabled(UiCommand::MenuHistoDiskWrite, diskWrite);
+    model.SetEnabled(UiCommand::MenuTotalTime, totalTime);
+    model.SetEnabled(UiCommand::ToolBufInterval, bufInterval);
+    model.SetEnabled(UiCommand::ToolDiskWrite, diskWrite);
+    model.SetEnabled(UiCommand::ToolTotalTime, totalTime);
+}
+
+void RunController::SetRunCommands(bool running) {
+    RunModel& model = m_parts.model;
+    if (running) {
+        model.SetEnabled(UiCommand::MenuStart, false);
+        model.SetEnabled(UiCommand::MenuStop, true);
+        model.SetEnabled(UiCommand::MenuProperties, false);
+        model.SetEnabled(UiCommand::ToolStop, true);
+        model.SetEnabled(UiCommand::ToolStart, false);
+        model.SetEnabled(UiCommand::ToolProperties, false);
+    } else {
+        model.SetEnabled(UiCommand::MenuStart, true);
+        model.SetEnabled(UiCommand::MenuProperties, true);
+        model.SetEnabled(UiCommand::MenuStop, false);
+        model.SetEnabled(UiCommand::ToolStop, false);
+        model.SetEnabled(UiCommand::ToolStart, true);
+        model.SetEnabled(UiCommand::ToolProperties, true);
+    }
+}
+
+void RunController::StartRun() {
+    const QString failure = ErrorTextOf([this] { StartSteps(); });
+    if (!failure.isNull()) {
+        // The start failure path: the reason in panel 2, then a regular stop.
+        RunStep([&] { m_parts.model.SetPanelText(2, failure); });
+        StopRun();
+    }
+}
+
+void RunController::StartSteps() {
+    AcqData& data = m_parts.data;
+    AppSettings& settings = data.Settings;
+    RunModel& model = m_parts.model;
+
+    ChangeChartDataFormat();
+    data.IntervalListing.clear();
+    SetRunCommands(true);
+    model.SetPanelText(1, QString());
+    model.SetPanelText(2, QString());
+    CreateHistograms();
+    m_parts.stats.BytesPerSample = settings.EnableDataConversion == 1 ? 4 : 2;
+    FillSampleBuffers();
+    m_parts.stats.ResetForRun();
+
+    switch (settings.DisplayType) {
+        case 0:
+            m_parts.chart.put(chart::kDisplayMode, std::int16_t{chart::kDisplayWhenIdle});
+            break;
+        case 1:
+            m_parts.chart.put(chart::kDisplayMode, std::int16_t{chart::kDisplayAtOnce});
+            break;
+        case 2:
+            m_parts.chart.put(chart::kDisplayMode, std::int16_t{chart::kDisplayFixedInterval});
+            break;
+        default:
+            break;
+    }
+
+    if (settings.DisableDataAcquisition == 0) {
+        m_parts.sr.put(sr::kDriverName, settings.Driver);
+        m_parts.sr.put(sr::kDeviceNumber, settings.Device);
+    }
+
+    BuildFileFlags();
+    m_dataFiles.BeforeOpen(settings.FileName);
+    m_parts.writer.OpenFile(settings.FileName);
+    m_dataFiles.AfterOpen(settings.FileName);
+
+    m_acquisition.InitializeDevice(m_parts.sr);
+
+    if (settings.DisableDataAcquisition == 0) {
+        settings.Driver = m_parts.sr.get(sr::kDriverName).ToText();
+        settings.Device = m_parts.sr.get(sr::kDeviceNumber).ToInt16();
+    }
+
+    m_parts.stats.StartCount = m_parts.counter.Count();
+    m_parts.stats.IntervalMark = static_cast<double>(m_parts.counter.Count());
+
+    const float samplePeriod = ToSingle(Divide(1.0, static_cast<double>(settings.SamplingRate)));
+    m_acquisition.ConfigureAcquisition(m_parts.sr, m_parts.ldd, settings.SampleNumber,
+                                       samplePeriod, settings.BufferNumber);
+}
+
+void RunController::CreateHistograms() {
+    AcqData& data = m_parts.data;
+    struct Plan {
+        std::unique_ptr<CHistogram>& slot;
+        std::int32_t bins;
+        HistogramKind kind;
+    };
+    const std::array<Plan, 3> plans{Plan{data.HistBufInterval, 1024, HistogramKind::BufInterval},
+                                    Plan{data.HistDiskWrite, 100, HistogramKind::DiskWrite},
+                                    Plan{data.HistTotalTime, 1024, HistogramKind::TotalTime}};
+    for (const Plan& plan : plans) {
+        // The old instance may still be bound to a window's chart: unbind it before it
+        // goes, so no chart is left pointing at a histogram that no longer exists.
+        if (plan.slot) {
+            RunStep([&] { plan.slot->SetChart(nullptr); });
+        }
+        plan.slot = std::make_unique<CHistogram>();
+        plan.slot->SetNumberOfBins(plan.bins);
+        plan.slot->SetChart(&m_parts.histogramCharts.HistogramChart(plan.kind));
+    }
+}
+
+void RunController::FillSampleBuffers() {
+    const std::int32_t sampleNumber = m_parts.data.Settings.SampleNumber;
+    if (sampleNumber < 0) {
+        throw AppError(
+            QStringLiteral("Invalid number of samples per buffer: %1").arg(sampleNumber));
+    }
+    const std::int64_t elements = std::int64_t{sampleNumber} + 1;
+    const std::int64_t bytes = elements * std::int64_t{sizeof(float) + sizeof(std::int16_t)};
+    if (bytes > kMaxSampleBufferBytes) {
+        throw AppError(QStringLiteral("Too many samples per buffer: %1 samples would need %2 MB "
+                                      "of buffer memory, more than the %3 MB allowed")
+                           .arg(sampleNumber)
+                           .arg(bytes / 1'000'000)
+                           .arg(kMaxSampleBufferBytes / 1'000'000));
+    }
+    SampleBuffers& buffers = m_parts.data.Buffers;
+    buffers.VoltBuffer.assign(static_cast<std::size_t>(elements), 0.0f);
+    buffers.CountBuffer.assign(static_cast<std::size_t>(elements), std::int16_t{0});
+
+    // A square wave: the first half-wave is one sample long, every later one HalfPeriod.
+    std::int32_t halfPeriod = sampleNumber / 10;
+    if (halfPeriod == 0) {
+        halfPeriod = 10;
+    }
+    float amplitude = m_random->Next() > 0.0 ? 5.0f : -5.0f;
+    for (std::int32_t i = 0; i < sampleNumber; ++i) {
+        buffers.VoltBuffer[static_cast<std::size_t>(i)] = amplitude;
+        if (i % halfPeriod == 0) {
+            amplitude = -amplitude;
+        }
+    }
+    std::int16_t count = m_random->Next() > 0.0 ? std::int16_t{2500} : std::int16_t{-2500};
+    for (std::int32_t j = 0; j <= sampleNumber; ++j) {
+        buffers.CountBuffer[static_cast<std::size_t>(j)] = count;
+        if (j % halfPeriod == 0) {
+            count = static_cast<std::int16_t>(-count);
+        }
+    }
+}
+
+void RunController::BuildFileFlags() {
+    const AppSettings& settings = m_parts.data.Settings;
+    StreamWriter& writer = m_parts.writer;
+    writer.SetFlags(StreamWriter::kFlagNormal);
+    const auto addFlag = [&writer](bool wanted, std::int32_t bit) {
+        if (wanted) {
+            writer.SetFlags(CheckedAdd32(writer.Flags(), bit));
+        }
+    };
+    addFlag(settings.OverlappedWrite, StreamWriter::kFlagOverlapped);
+    addFlag(settings.NoCache, StreamWriter::kFlagNoBuffering);
+    addFlag(settings.SequentialWrite, StreamWriter::kFlagSequentialScan);
+    addFlag(settings.WriteThrough, StreamWriter::kFlagWriteThrough);
+}
+
+void RunController::StopRun() {
+    RunModel& model = m_parts.model;
+    RunStep([&] {
+        m_parts.sr.put(sr::kRequest, std::int32_t{sr::kRequestStop});
+        m_parts.sr.invoke(dispid::kRefresh, {});
+        SetRunCommands(false);
+        model.SetPanelText(1, QStringLiteral("Stopped"));
+        m_parts.writer.CloseFile();
+        if (m_pipeline != nullptr) {
+            m_pipeline->ShowStatistics();
+        }
+    });
+    RunStep([&] { model.SetPanelText(3, QString()); });
+}
+
+void RunController::FinishClose(SettingsStore& store,
+                                const std::function<void()>& unloadHistogramWindows) {
+    RunStep([&] { SaveSettings(m_parts.data.Settings, store); });
+    RunStep([&] {
+        if (unloadHistogramWindows) {
+            unloadHistogramWindows();
+        }
+    });
+    RunStep([&] { m_dataFiles.RemoveIfCreated(m_parts.data.Settings.FileName); });
+}
+
+}  // namespace kestrova

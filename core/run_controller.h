@@ -1,0 +1,94 @@
+#pragma once
+
+#include "acquisition_setup.h"
+#include "data_file_tracker.h"
+#include "run_model.h"
+#include "uniform_random.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kestrova {
+
+struct AcqData;
+struct RunStatistics;
+class Control;
+class HistogramChartHost;
+class PerfCounter;
+class RunPipeline;
+class SettingsStore;
+class StreamWriter;
+
+/// What a run works with; everything is owned by the main window (or a test) and
+/// outlives the controller.
+struct RunComponents {
+    AcqData& data;
+    RunStatistics& stats;
+    RunModel& model;
+    Control& sr;     ///< the service-request control
+    Control& ldd;    ///< the logical-device control
+    Control& chart;  ///< the main chart
+    StreamWriter& writer;
+    PerfCounter& counter;
+    HistogramChartHost& histogramCharts;
+};
+
+/// Starts and stops runs: prepares histograms, test buffers, statistics, chart mode, data
+/// file and driver in a fixed order and hands over to the acquisition set-up; stops the
+/// driver, closes the file and shows the final figures. Also sets the chart up for the
+/// sample format, switches the histogram commands and performs the closing steps.
+/// Owned by the main window; user-interface thread only.
+class RunController {
+public:
+    explicit RunController(RunComponents parts);
+    ~RunController();
+    RunController(const RunController&) = delete;
+    RunController& operator=(const RunController&) = delete;
+
+    /// Attaches the per-buffer pass and the statistics display.
+    void SetPipeline(RunPipeline* pipeline);
+    /// Replaces the generator of the synthetic test data (tests).
+    void SetRandom(std::unique_ptr<UniformRandom> random) { m_random = std::move(random); }
+
+    /// Sets the main chart up for one buffer in the current sample format.
+    void ChangeChartDataFormat();
+    /// Enables the three View commands from the histogram settings.
+    void EnableHistos();
+
+    /// The Start command. With acquisition disabled it returns only when the run stopped.
+    void StartRun();
+    /// The Stop command; harmless when nothing runs.
+    void StopRun();
+    /// Running exactly while the toolbar button "Stop" is enabled.
+    bool IsRunning() const { return m_parts.model.IsRunning(); }
+
+    /// The closing steps once closing is allowed (not running): saves the settings,
+    /// unloads the histogram windows, removes the data file if this program run created
+    /// it. A failing step does not stop the next one.
+    void FinishClose(SettingsStore& store, const std::function<void()>& unloadHistogramWindows);
+
+    AcquisitionSetup& Acquisition() { return m_acquisition; }
+    DataFileTracker& DataFiles() { return m_dataFiles; }
+
+    /// The largest buffer memory a start accepts; a larger SampleNumber fails the start
+    /// with a clear text instead of exhausting the machine's memory.
+    static constexpr std::int64_t kMaxSampleBufferBytes = std::int64_t{1} << 30;
+
+private:
+    void StartSteps();
+    void SetRunCommands(bool running);
+    void CreateHistograms();
+    void FillSampleBuffers();
+    void BuildFileFlags();
+
+    RunComponents m_parts;
+    AcquisitionSetup m_acquisition;
+    DataFileTracker m_dataFiles;
+    RunPipeline* m_pipeline = nullptr;
+    std::unique_ptr<UniformRandom> m_random;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,434 @@
+#include "acq_data.h"
+#include "dispids.h"
+#include "recording_control.h"
+#include "recording_stream_writer.h"
+#include "run_controller.h"
+#include "run_hooks.h"
+#include "run_statistics.h"
+#include "scripted_perf_counter.h"
+#include "settings_store.h"
+#include "toolbar_dispatcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <limits>
+
+using namespace kestrova;
+using kestrova::testing::RecordingStreamWriter;
+using kestrova::testing::ScriptedPerfCounter;
+
+namespace {
+
+/// Hands out one recording chart per histogram window and counts the window loads.
+class FakeHistogramHost : public HistogramChartHost {
+public:
+    Control& HistogramChart(HistogramKind kind) override {
+        ++loads;
+        return charts[static_cast<std::size_t>(kind)];
+    }
+    std::array<RecordingControl, 3> charts;
+    int loads = 0;
+};
+
+class CountingPipeline : public RunPipeline {
+public:
+    void DoBufferFilledEvent(std::int32_t bufIndex) override { passes.append(bufIndex); }
+    void ShowStatistics() override { ++statistics; }
+    QList<std::int32_t> passes;
+    int statistics = 0;
+};
+
+AppSettings DefaultSettings() {
+    AppSettings s;
+    s.codex = 0;
+    s.SampleNumber = 10;
+    s.DisableBufferProcessing = 0;
+    s.DisableDataAcquisition = 0;
+    s.DisableDataDisplay = 0;
+    s.DisableDiskStream = 0;
+    s.BufferNumber = 10;
+    s.SamplingRate = 100;
+    s.FileName = QStringLiteral("vantor.dat");
+    s.Driver = QStringLiteral("ZB7710");
+    s.Device = 0;
+    s.SequentialWrite = false;
+    s.NoCache = false;
+    s.OverlappedWrite = true;
+    s.DisplayType = 0;
+    s.EnableDataConversion = 1;
+    s.AddCPUOverhead = 0;
+    s.BufferOverhead = 0.0f;
+    s.SampleOverhead = 0.0f;
+    s.WriteThrough = true;
+    s.LastBufferIntervalHisto = 1;
+    s.DiskWriteHisto = 1;
+    s.TotalTimeHisto = 1;
+    s.ShowRealTimeResult = 1;
+    return s;
+}
+
+/// Everything a run needs, with recording fakes in place of the outside components.
+struct Rig {
+    Rig() : run(RunComponents{data, stats, model, sr, ldd, chart, writer, counter, host}) {
+        data.Settings = DefaultSettings();
+        run.SetPipeline(&pipeline);
+        counter.script = {5000, 6000};
+    }
+    AcqData data;
+    RunStatistics stats;
+    RunModel model;
+    RecordingControl sr;
+    RecordingControl ldd;
+    RecordingControl chart;
+    RecordingStreamWriter writer;
+    ScriptedPerfCounter counter;
+    FakeHistogramHost host;
+    CountingPipeline pipeline;
+    RunController run;
+};
+
+const QStringList kChartFormatVolts10{"put 97 I4:6", "put 45 I2:1",  "put 46 I2:0", "put 48 I4:9",
+                                      "put 103 I4:10", "put 47 I2:-10", "put 49 I2:20",
+                                      "put 57 I4:1"};
+
+}  // namespace
+
+class TestRunController : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The driver sees exactly these requests, in this order; a reordering changes what a
+    // real driver would do with the request.
+    void startWritesMembersInOrderWithDriver() {
+        Rig rig;
+        rig.sr.SetInvokeHandler(dispid::sr::kPeriodToTimebase,
+                                [](std::span<Variant>) { return Variant(std::int32_t{10000}); });
+        rig.run.StartRun();
+
+        QStringList chartLog = kChartFormatVolts10;
+        chartLog << "put 19 I2:0";
+        QCOMPARE(rig.chart.Log(), chartLog);
+        QCOMPARE(rig.sr.Log(),
+                 (QStringList{
+                     // driver and device, initialise
+                     "put 2 S:\"ZB7710\"", "put 126 I4:0", "put 132 I4:0", "put 128 I4:0",
+                     "put 127 I4:4", "invoke -550", "get 3",
+                     // read back
+                     "get 2", "get 126",
+                     // acquisition request
+                     "put 132 I4:1", "put 128 I4:3", "get 126", "get 2", "put 128 I4:2",
+                     "put 49 I4:1", "put 82 I4:1", "put 142 I4:8", "put 29 I4:253", "put 30 I4:0",
+                     "put 31 I4:0", "put 32 I4:1", "invoke 151 I2:253 R4:0.01", "put 33 I4:10000",
+                     "put 135 I4:0", "put 117 I2:1", "put 137 I2:0", "put 139 I2:0",
+                     "put 138 I2:0", "put 140 I2:0", "put 116 I4:10", "put 113 I4:10",
+                     "put 133 I4:1", "put 127 I4:0", "invoke -550", "get 3"}));
+        QCOMPARE(rig.ldd.Log(), (QStringList{"put 3 I2:0", "put 2 S:\"ZB7710\"", "get 57",
+                                             "put 2 S:\"\""}));
+        QCOMPARE(rig.writer.log,
+                 (QStringList{"SetFlags 128", "SetFlags 1073741952", "SetFlags -1073741696",
+                              "OpenFile vantor.dat"}));
+        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Running"));
+        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+        QVERIFY(rig.run.IsRunning());
+        QCOMPARE(rig.stats.StartCount, std::int64_t{5000});
+        QCOMPARE(rig.stats.IntervalMark, 6000.0);
+        QCOMPARE(rig.stats.BytesPerSample, 4);
+        // Each histogram was created with its size and bound to its window's chart.
+        QCOMPARE(rig.host.loads, 3);
+        QCOMPARE(rig.data.HistBufInterval->NumberOfBins(), 1024);
+        QCOMPARE(rig.data.HistDiskWrite->NumberOfBins(), 100);
+        QCOMPARE(rig.data.HistTotalTime->NumberOfBins(), 1024);
+        QCOMPARE(rig.data.HistDiskWrite->Chart(), &rig.host.charts[1]);
+    }
+
+    void startWithoutDriverRunsTheSimulatedLoop() {
+        Rig rig;
+        rig.data.Settings.DisableDataAcquisition = 1;
+        rig.data.Settings.DisplayType = 1;
+        int turns = 0;
+        QStringList panelsSeen;
+        rig.run.Acquisition().SetYield([&] {
+            panelsSeen = {rig.model.PanelText(1), rig.model.PanelText(2)};
+            if (++turns == 3) {
+                rig.run.StopRun();  // the user's Stop, handled between two passes
+            }
+        });
+        rig.run.StartRun();  // returns only once the run stopped
+
+        QCOMPARE(rig.pipeline.passes, (QList<std::int32_t>{0, 0, 0}));
+        QCOMPARE(panelsSeen, (QStringList{"Running", "No errors"}));
+        // No driver member is touched but the stop request every stop sends.
+        QCOMPARE(rig.sr.Log(), (QStringList{"put 127 I4:1", "invoke -550"}));
+        QVERIFY(rig.ldd.Log().isEmpty());
+        QCOMPARE(rig.chart.Log().last(), QStringLiteral("put 19 I2:-1"));
+        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
+        QCOMPARE(rig.pipeline.statistics, 1);
+        QVERIFY(!rig.run.IsRunning());
+    }
+
+    void fileFlags_data() {
+        QTest::addColumn<bool>("overlapped");
+        QTest::addColumn<bool>("noCache");
+        QTest::addColumn<bool>("sequential");
+        QTest::addColumn<bool>("writeThrough");
+        QTest::addColumn<std::int32_t>("flags");
+        QTest::newRow("none") << false << false << false << false << std::int32_t{128};
+        QTest::newRow("all four") << true << true << true << true
+                                  << static_cast<std::int32_t>(0xE8000080u);
+        QTest::newRow("write-through only")
+            << false << false << false << true << static_cast<std::int32_t>(0x80000080u);
+        QTest::newRow("no cache, sequential") << false << true << true << false
+                                              << std::int32_t{0x28000080};
+    }
+    void fileFlags() {
+        QFETCH(bool, overlapped);
+        QFETCH(bool, noCache);
+        QFETCH(bool, sequential);
+        QFETCH(bool, writeThrough);
+        QFETCH(std::int32_t, flags);
+        Rig rig;
+        rig.data.Settings.OverlappedWrite = overlapped;
+        rig.data.Settings.NoCache = noCache;
+        rig.data.Settings.SequentialWrite = sequential;
+        rig.data.Settings.WriteThrough = writeThrough;
+        rig.run.StartRun();
+        const int open = rig.writer.log.indexOf(QStringLiteral("OpenFile vantor.dat"));
+        QVERIFY(open > 0);
+        QCOMPARE(rig.writer.log[open - 1], QStringLiteral("SetFlags %1").arg(flags));
+    }
+
+    // Every way a start can fail ends Stopped, with the reason in panel 2 and Start
+    // available again, and never crashes.
+    void startFailurePath_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("sampling rate 0") << "SamplingRate" << 0 << "Division by zero";
+        QTest::newRow("negative samples") << "SampleNumber" << -5 << "samples per buffer";
+        QTest::newRow("absurd samples") << "SampleNumber" << std::numeric_limits<int>::max()
+                                        << "samples per buffer";
+        QTest::newRow("device beyond 16 bits") << "DeviceReadBack" << 70000 << "Overflow";
+        QTest::newRow("file cannot be opened") << "OpenFailure" << 0 << "Permission denied";
+    }
+    void startFailurePath() {
+        QFETCH(QString, setting);
+        QFETCH(int, value);
+        QFETCH(QString, reason);
+        Rig rig;
+        if (setting == QLatin1String("SamplingRate")) {
+            rig.data.Settings.SamplingRate = value;
+        } else if (setting == QLatin1String("SampleNumber")) {
+            rig.data.Settings.SampleNumber = value;
+        } else if (setting == QLatin1String("DeviceReadBack")) {
+            rig.sr.SetGetResult(dispid::sr::kDeviceNumber, std::int32_t{value});
+        } else {
+            rig.writer.openFailure = QStringLiteral("vantor.dat: Permission denied");
+        }
+        rig.run.StartRun();
+        QVERIFY2(rig.model.PanelText(2).contains(reason, Qt::CaseInsensitive),
+                 qPrintable(rig.model.PanelText(2)));
+        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
+        QVERIFY(!rig.run.IsRunning());
+        QVERIFY(rig.model.IsEnabled(UiCommand::ToolStart));
+        QVERIFY(rig.model.IsEnabled(UiCommand::MenuStart));
+        QVERIFY(!rig.model.IsEnabled(UiCommand::MenuStop));
+        QCOMPARE(rig.sr.Log().mid(rig.sr.Log().size() - 2),
+                 (QStringList{"put 127 I4:1", "invoke -550"}));
+        QCOMPARE(rig.writer.log.last(), QStringLiteral("CloseFile"));
+    }
+
+    void syntheticTestData_data() {
+        QTest::addColumn<int>("sampleNumber");
+        QTest::addColumn<QList<int>>("signs");  // +1 / -1 per element, first SampleNumber
+        QTest::newRow("10: half period 1") << 10 << QList<int>{1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
+        QTest::newRow("25: half period 2")
+            << 25 << QList<int>{1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1,
+                                -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1};
+        QTest::newRow("5: half period 10") << 5 << QList<int>{1, -1, -1, -1, -1};
+    }
+    void syntheticTestData() {
+        QFETCH(int, sampleNumber);
+        QFETCH(QList<int>, signs);
+        Rig rig;
+        rig.data.Settings.SampleNumber = sampleNumber;
+        rig.run.StartRun();
+        const SampleBuffers& buffers = rig.data.Buffers;
+        QCOMPARE(buffers.VoltBuffer.size(), std::size_t(sampleNumber + 1));
+        QCOMPARE(buffers.CountBuffer.size(), std::size_t(sampleNumber + 1));
+        for (int i = 0; i < sampleNumber; ++i) {
+            QCOMPARE(buffers.VoltBuffer[std::size_t(i)], 5.0f * float(signs[i]));
+            QCOMPARE(buffers.CountBuffer[std::size_t(i)], std::int16_t(2500 * signs[i]));
+        }
+    }
+
+    void changeChartDataFormat_data() {
+        QTest::addColumn<int>("sampleNumber");
+        QTest::addColumn<int>("conversion");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("1000 volts") << 1000 << 1
+                                    << QStringList{"put 97 I4:6",   "put 45 I2:1",
+                                                   "put 46 I2:0",   "put 48 I4:999",
+                                                   "put 103 I4:1000", "put 47 I2:-10",
+                                                   "put 49 I2:20",  "put 57 I4:1"};
+        QTest::newRow("32767 volts") << 32767 << 1
+                                     << QStringList{"put 97 I4:6",     "put 45 I2:1",
+                                                    "put 46 I2:0",     "put 48 I4:32766",
+                                                    "put 103 I4:32767", "put 47 I2:-10",
+                                                    "put 49 I2:20",    "put 57 I4:1"};
+        QTest::newRow("40000 volts, capped as 16-bit")
+            << 40000 << 1
+            << QStringList{"put 97 I4:6",      "put 45 I2:1",     "put 46 I2:0",
+                           "put 103 I2:32760", "put 48 I2:32760", "put 47 I2:-10",
+                           "put 49 I2:20",     "put 57 I4:1"};
+        QTest::newRow("raw counts") << 1000 << 0
+                                    << QStringList{"put 97 I4:6",   "put 45 I2:1",
+                                                   "put 46 I2:0",   "put 48 I4:999",
+                                                   "put 103 I4:1000", "put 97 I4:2",
+                                                   "put 47 I2:0",   "put 49 I4:65535",
+                                                   "put 57 I4:1"};
+    }
+    void changeChartDataFormat() {
+        QFETCH(int, sampleNumber);
+        QFETCH(int, conversion);
+        QFETCH(QStringList, log);
+        Rig rig;
+        rig.data.Settings.SampleNumber = sampleNumber;
+        rig.data.Settings.EnableDataConversion = conversion;
+        rig.run.ChangeChartDataFormat();
+        QCOMPARE(rig.chart.Log(), log);
+    }
+
+    void enableHistos_data() {
+        QTest::addColumn<int>("bufInterval");
+        QTest::addColumn<int>("diskWrite");
+        QTest::addColumn<int>("totalTime");
+        QTest::newRow("all on") << 1 << 1 << 1;
+        QTest::newRow("total time off") << 1 << 1 << 0;
+        QTest::newRow("disk write off") << 1 << 0 << 1;
+        QTest::newRow("only 1 counts as on") << -1 << 2 << 0;
+    }
+    void enableHistos() {
+        QFETCH(int, bufInterval);
+        QFETCH(int, diskWrite);
+        QFETCH(int, totalTime);
+        Rig rig;
+        rig.data.Settings.LastBufferIntervalHisto = bufInterval;
+        rig.data.Settings.DiskWriteHisto = diskWrite;
+        rig.data.Settings.TotalTimeHisto = totalTime;
+        rig.run.EnableHistos();
+        const std::array<std::pair<HistogramKind, bool>, 3> expected{
+            std::pair{HistogramKind::BufInterval, bufInterval == 1},
+            std::pair{HistogramKind::DiskWrite, diskWrite == 1},
+            std::pair{HistogramKind::TotalTime, totalTime == 1}};
+        for (const auto& [kind, enabled] : expected) {
+            QCOMPARE(rig.model.IsEnabled(RunModel::MenuOf(kind)), enabled);
+            QCOMPARE(rig.model.IsEnabled(RunModel::ToolOf(kind)), enabled);
+        }
+    }
+
+    void stopWithoutStart() {
+        Rig rig;
+        rig.model.SetPanelText(3, QStringLiteral("leftover"));
+        rig.run.StopRun();
+        QCOMPARE(rig.sr.Log(), (QStringList{"put 127 I4:1", "invoke -550"}));
+        QCOMPARE(rig.writer.log, QStringList{"CloseFile"});
+        QCOMPARE(rig.pipeline.statistics, 1);
+        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
+        QCOMPARE(rig.model.PanelText(3), QString());
+    }
+
+    // A failing stop request leaves the commands in the Running state, but panel 3 is
+    // still cleared.
+    void failingStopRequestKeepsRunningState() {
+        Rig rig;
+        rig.run.StartRun();
+        rig.model.SetPanelText(3, QStringLiteral("leftover"));
+        rig.sr.FailOn(dispid::kRefresh, QStringLiteral("driver gone"));
+        rig.run.StopRun();
+        QVERIFY(rig.run.IsRunning());
+        QCOMPARE(rig.model.PanelText(3), QString());
+    }
+
+    void driverAndDeviceAreReadBack() {
+        Rig rig;
+        rig.sr.SetGetResult(dispid::sr::kDriverName, QStringLiteral("ZB7702"));
+        rig.sr.SetGetResult(dispid::sr::kDeviceNumber, std::int16_t{1});
+        rig.run.StartRun();
+        QCOMPARE(rig.data.Settings.Driver, QStringLiteral("ZB7702"));
+        QCOMPARE(rig.data.Settings.Device, 1);
+    }
+
+    // The closing steps save every setting and remove only the data file this program
+    // run created; a file that existed before is never removed.
+    void closeRemovesOnlyCreatedDataFile() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ours = dir.filePath(QStringLiteral("ours.dat"));
+        const QString theirs = dir.filePath(QStringLiteral("theirs.dat"));
+        {
+            QFile existing(theirs);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write("keep me");
+        }
+        const auto runWith = [&](const QString& fileName) {
+            Rig rig;
+            rig.data.Settings.FileName = fileName;
+            rig.run.StartRun();
+            QFile created(fileName);  // the recording writer does not create files itself
+            if (!created.exists()) {
+                QVERIFY(created.open(QIODevice::WriteOnly));
+            }
+            rig.run.StopRun();
+            SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
+            int unloads = 0;
+            rig.run.FinishClose(store, [&] { ++unloads; });
+            QCOMPARE(unloads, 1);
+        };
+        runWith(ours);
+        QVERIFY(!QFile::exists(ours));
+        runWith(theirs);
+        QVERIFY(QFile::exists(theirs));
+
+        QSettings saved(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        saved.beginGroup(QStringLiteral("Properties"));
+        QCOMPARE(saved.childKeys().size(), 24);
+        QCOMPARE(saved.value(QStringLiteral("SamplingRate")).toString(), QStringLiteral("100"));
+        QCOMPARE(saved.value(QStringLiteral("OverlappedWrite")).toString(), QStringLiteral("True"));
+    }
+
+    void toolbarDispatchIsExactByKey_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("ran");
+        QTest::newRow("Start") << "Start" << "start";
+        QTest::newRow("Stop") << "Stop" << "stop";
+        QTest::newRow("Properties") << "Properties" << "properties";
+        QTest::newRow("BufInterval") << "BufInterval" << "buf";
+        QTest::newRow("DiskWrite") << "DiskWrite" << "disk";
+        QTest::newRow("TotalTime") << "TotalTime" << "total";
+        QTest::newRow("case matters") << "start" << "";
+        QTest::newRow("unknown") << "Pause" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void toolbarDispatchIsExactByKey() {
+        QFETCH(QString, key);
+        QFETCH(QString, ran);
+        QString seen;
+        ToolbarCommands commands;
+        commands.start = [&] { seen = QStringLiteral("start"); };
+        commands.stop = [&] { seen = QStringLiteral("stop"); };
+        commands.properties = [&] { seen = QStringLiteral("properties"); };
+        commands.viewBufInterval = [&] { seen = QStringLiteral("buf"); };
+        commands.viewDiskWrite = [&] { seen = QStringLiteral("disk"); };
+        commands.viewTotalTime = [&] { seen = QStringLiteral("total"); };
+        QCOMPARE(DispatchToolbarKey(key, commands), !ran.isEmpty());
+        QCOMPARE(seen, ran);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunController)
+#include "test_run_controller.moc"

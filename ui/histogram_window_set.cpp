@@ -1,0 +1,58 @@
+#include "histogram_window_set.h"
+
+#include "histogram_window.h"
+
+namespace kestrova {
+
+namespace {
+
+std::size_t Slot(HistogramKind kind) { return static_cast<std::size_t>(kind); }
+
+}  // namespace
+
+HistogramWindowSet::HistogramWindowSet(RunModel& model, HistogramLookup histograms)
+    : m_model(model), m_histograms(std::move(histograms)) {}
+
+HistogramWindowSet::~HistogramWindowSet() {
+    for (auto& window : m_windows) {
+        delete window.data();  // top-level windows have no parent to delete them
+    }
+}
+
+HistogramWindow* HistogramWindowSet::Window(HistogramKind kind) const {
+    return m_windows[Slot(kind)].data();
+}
+
+HistogramWindow& HistogramWindowSet::Load(HistogramKind kind) {
+    QPointer<HistogramWindow>& window = m_windows[Slot(kind)];
+    if (window.isNull()) {
+        window = new HistogramWindow(kind, m_model, [this, kind] { return m_histograms(kind); });
+    }
+    return *window;
+}
+
+Control& HistogramWindowSet::HistogramChart(HistogramKind kind) { return Load(kind).Histo(); }
+
+void HistogramWindowSet::ToggleView(HistogramKind kind) {
+    if (m_model.IsChecked(RunModel::MenuOf(kind))) {
+        if (HistogramWindow* window = Window(kind)) {
+            window->close();
+        }
+        return;
+    }
+    HistogramWindow& window = Load(kind);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void HistogramWindowSet::UnloadAll() {
+    for (HistogramKind kind :
+         {HistogramKind::BufInterval, HistogramKind::DiskWrite, HistogramKind::TotalTime}) {
+        if (HistogramWindow* window = Window(kind)) {
+            window->close();
+        }
+    }
+}
+
+}  // namespace kestrova

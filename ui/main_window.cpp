@@ -1,0 +1,407 @@
+#include "main_window.h"
+
+#include "acq_data.h"
+#include "app_error.h"
+#include "chart_control.h"
+#include "component_factory.h"
+#include "dispids.h"
+#include "histogram_window_set.h"
+#include "perf_counter.h"
+#include "run_controller.h"
+#include "settings_store.h"
+#include "stat_rows.h"
+#include "stream_writer.h"
+#include "toolbar_dispatcher.h"
+#include "toolbar_icons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace kestrova {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Kestrova Application Simulator");
+const QColor kGreen(0, 230, 0);
+
+/// The statistics labels repaint at the display's pace, not at the pass rate: a label
+/// repaint costs far more than setting its text, and would otherwise dominate the
+/// measurement of a fast run.
+constexpr int kLabelRefreshMs = 16;
+
+QLabel* MakeLabel(const QString& text, int pointSize, Qt::Alignment alignment, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kGreen);
+    label->setPalette(palette);
+    return label;
+}
+
+QFrame* MakeRule(QWidget* parent) {
+    auto* rule = new QFrame(parent);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, QColor(0, 150, 0));
+    rule->setPalette(palette);
+    return rule;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowParts parts, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_data(parts.data),
+      m_store(parts.store),
+      m_factory(parts.factory),
+      m_sr(std::move(parts.sr)),
+      m_ldd(std::move(parts.ldd)),
+      m_writer(std::move(parts.writer)),
+      m_counter(std::move(parts.counter)) {
+    setObjectName(QStringLiteral("frmChart"));
+    setWindowTitle(kTitle);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    m_showMessage = [this](const QString& text) {
+        QMessageBox::information(this, kTitle, text, QMessageBox::Ok);
+    };
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(10);
+    m_chart = new ChartControl(central);
+    m_chart->setObjectName(QStringLiteral("Chart"));
+    m_chart->setMinimumSize(520, 400);
+    row->addWidget(m_chart, 1);
+    row->addWidget(BuildStatisticsPanel(), 0);
+    setCentralWidget(central);
+
+    m_histogramWindows = std::make_unique<HistogramWindowSet>(
+        m_model, [this](HistogramKind kind) { return m_data.Histogram(kind); });
+    m_run = std::make_unique<RunController>(RunComponents{m_data, m_statistics, m_model, *m_sr,
+                                                          *m_ldd, *m_chart, *m_writer, *m_counter,
+                                                          *m_histogramWindows});
+
+    BuildMenus();
+    BuildToolbar();
+    BuildStatusBar();
+    BindModel();
+
+    m_labelTimer = new QTimer(this);
+    m_labelTimer->setSingleShot(true);
+    m_labelTimer->setInterval(kLabelRefreshMs);
+    connect(m_labelTimer, &QTimer::timeout, this, &MainWindow::SyncLabelsToModel);
+
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+MainWindow::~MainWindow() {
+    // The run controller refers to the controls and the histogram windows: it goes first.
+    m_run.reset();
+    m_histogramWindows.reset();
+}
+
+void MainWindow::SetPipeline(RunPipeline* pipeline) { m_run->SetPipeline(pipeline); }
+
+void MainWindow::BuildMenus() {
+    const auto add = [this](QMenu* menu, UiCommand command, const QString& caption,
+                            const char* name, auto slot) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, slot);
+        m_actions[static_cast<int>(command)] = action;
+        return action;
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, UiCommand::MenuStart, QStringLiteral("&Start Application"), "mnuStart",
+        [this] { m_run->StartRun(); });
+    add(file, UiCommand::MenuStop, QStringLiteral("St&op Application"), "mnuStop",
+        [this] { m_run->StopRun(); });
+    file->addSeparator();
+    QAction* exitAction = file->addAction(QStringLiteral("E&xit"));
+    exitAction->setObjectName(QStringLiteral("mnuExit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, UiCommand::MenuProperties, QStringLiteral("&Properties..."), "mnuProperties",
+        [this] { ShowProperties(); });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    add(view, UiCommand::MenuHistoBufInterval, QStringLiteral("&Buffer Interval Histogram"),
+        "mnuHistoBufInterval", [this] { ToggleHistogramView(HistogramKind::BufInterval); })
+        ->setCheckable(true);
+    add(view, UiCommand::MenuHistoDiskWrite, QStringLiteral("&Disk Write Time Historgram"),
+        "mnuHistoDiskWrite", [this] { ToggleHistogramView(HistogramKind::DiskWrite); })
+        ->setCheckable(true);
+    add(view, UiCommand::MenuTotalTime, QStringLiteral("&Total Processing Time Histogram"),
+        "mnuTotalTime", [this] { ToggleHistogramView(HistogramKind::TotalTime); })
+        ->setCheckable(true);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* contents = help->addAction(QStringLiteral("&Contents..."));
+    contents->setObjectName(QStringLiteral("mnu_HelpContents"));
+    connect(contents, &QAction::triggered, this, &MainWindow::ShowHelpContents);
+    help->addSeparator();
+    QAction* about = help->addAction(QStringLiteral("&About..."));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
+}
+
+void MainWindow::BuildToolbar() {
+    struct Button {
+        const char* key;
+        const char* toolTip;
+        UiCommand command;
+        bool checkable;
+    };
+    const std::array<Button, 6> buttons{{
+        {"Start", "Start application", UiCommand::ToolStart, false},
+        {"Stop", "Stop application", UiCommand::ToolStop, false},
+        {"Properties", "Edit properties", UiCommand::ToolProperties, false},
+        {"BufInterval", "View buffer interval histogram", UiCommand::ToolBufInterval, true},
+        {"DiskWrite", "View disk write time histogram", UiCommand::ToolDiskWrite, true},
+        {"TotalTime", "View total processing time histogram", UiCommand::ToolTotalTime, true},
+    }};
+    QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar1"));
+    toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setIconSize(QSize(28, 28));
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    for (const Button& button : buttons) {
+        const QString key = QLatin1String(button.key);
+        QAction* action = toolbar->addAction(ToolbarIcon(key), QString());
+        action->setObjectName(key);
+        action->setData(key);
+        action->setToolTip(QLatin1String(button.toolTip));
+        action->setCheckable(button.checkable);
+        // The pressed state of a View button mirrors whether its window is open; a click
+        // only dispatches the command by key (the window sets the state).
+        connect(action, &QAction::triggered, this, [this, key] { OnToolbarKey(key); });
+        m_actions[static_cast<int>(button.command)] = action;
+        if (key == QLatin1String("Properties")) {
+            toolbar->addSeparator();
+        }
+    }
+}
+
+QWidget* MainWindow::BuildStatisticsPanel() {
+    auto* panel = new QWidget(this);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    m_result = new QLineEdit(QStringLiteral("Application Statistics"), panel);
+    m_result->setObjectName(QStringLiteral("lbResult"));
+    m_result->setReadOnly(true);
+    m_result->setFrame(false);
+    m_result->setAlignment(Qt::AlignCenter);
+    m_result->setCursor(Qt::OpenHandCursor);
+    m_result->setToolTip(QStringLiteral("Drag and drop results into MSWord or Excel"));
+    QFont resultFont = m_result->font();
+    resultFont.setBold(true);
+    resultFont.setPointSize(resultFont.pointSize() + 3);
+    m_result->setFont(resultFont);
+    m_result->setStyleSheet(QStringLiteral("QLineEdit { color: rgb(0,230,0); background: black; }"));
+    m_result->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(m_result);
+
+    auto* status = new QFrame(panel);
+    status->setObjectName(QStringLiteral("frmStatus"));
+    status->setFrameShape(QFrame::NoFrame);
+    auto* grid = new QGridLayout(status);
+    grid->setContentsMargins(4, 0, 4, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(6);
+    const int smallPoint = qMax(7, font().pointSize() - 1);
+
+    int gridRow = 0;
+    grid->addWidget(MakeRule(status), gridRow++, 0, 1, 3);
+    for (int i = 0; i < kStatRowCount; ++i) {
+        const StatRowInfo& info = kStatRows[static_cast<std::size_t>(i)];
+        QLabel* caption = MakeLabel(QLatin1String(info.caption), smallPoint, Qt::AlignRight, status);
+        caption->setObjectName(QStringLiteral("lbState_%1").arg(i));
+        caption->setToolTip(QLatin1String(info.toolTip));
+        QLabel* value = MakeLabel(QStringLiteral("0"), smallPoint + 1, Qt::AlignRight, status);
+        value->setObjectName(QLatin1String(info.valueName));
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("888,888.88")));
+        value->setAccessibleName(QLatin1String(info.caption));
+        QLabel* unit = MakeLabel(QLatin1String(info.unit), smallPoint, Qt::AlignLeft, status);
+        unit->setObjectName(QStringLiteral("lbUnit_%1").arg(i));
+        caption->setBuddy(value);
+        grid->addWidget(caption, gridRow, 0);
+        grid->addWidget(value, gridRow, 1);
+        grid->addWidget(unit, gridRow, 2);
+        ++gridRow;
+        m_captionLabels[static_cast<std::size_t>(i)] = caption;
+        m_valueLabels[static_cast<std::size_t>(i)] = value;
+        m_unitLabels[static_cast<std::size_t>(i)] = unit;
+        for (int end : kStatGroupEnds) {
+            if (end == i) {
+                grid->addWidget(MakeRule(status), gridRow++, 0, 1, 3);
+            }
+        }
+    }
+    column->addWidget(status);
+    column->addStretch(1);
+    return panel;
+}
+
+void MainWindow::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("Status"));
+    bar->setSizeGripEnabled(false);
+    const std::array<int, 3> widths{140, 420, 160};
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QLabel(m_model.PanelText(i + 1), bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setMinimumWidth(widths[static_cast<std::size_t>(i)]);
+        panel->setContentsMargins(4, 0, 4, 0);
+        bar->addPermanentWidget(panel, i == 1 ? 1 : 0);
+        m_panels[static_cast<std::size_t>(i)] = panel;
+    }
+}
+
+void MainWindow::BindModel() {
+    for (int i = 0; i < kUiCommandCount; ++i) {
+        if (QAction* action = m_actions[static_cast<std::size_t>(i)]) {
+            const auto command = static_cast<UiCommand>(i);
+            action->setEnabled(m_model.IsEnabled(command));
+            action->setChecked(m_model.IsChecked(command));
+        }
+    }
+    connect(&m_model, &RunModel::enabledChanged, this, [this](UiCommand command, bool enabled) {
+        if (QAction* action = Action(command)) {
+            action->setEnabled(enabled);
+        }
+    });
+    connect(&m_model, &RunModel::checkedChanged, this, [this](UiCommand command, bool checked) {
+        if (QAction* action = Action(command)) {
+            action->setChecked(checked);
+        }
+    });
+    connect(&m_model, &RunModel::panelTextChanged, this, [this](int panel, const QString& text) {
+        m_panels[static_cast<std::size_t>(panel - 1)]->setText(text);
+    });
+    connect(&m_model, &RunModel::valueTextChanged, this, [this](StatRow, const QString&) {
+        if (!m_labelTimer->isActive()) {
+            m_labelTimer->start();
+        }
+    });
+}
+
+void MainWindow::SyncLabelsToModel() {
+    for (int i = 0; i < kStatRowCount; ++i) {
+        m_valueLabels[static_cast<std::size_t>(i)]->setText(
+            m_model.ValueText(static_cast<StatRow>(i)));
+    }
+}
+
+void MainWindow::ShowAndLoad() {
+    m_codeXAvailable = false;
+    show();
+    const QRect screen = this->screen() != nullptr ? this->screen()->availableGeometry() : QRect();
+    if (screen.isValid()) {
+        move(screen.center() - rect().center());
+    }
+    // The first state of the histogram commands and of the chart format.
+    RunStep([this] { m_run->EnableHistos(); });
+    RunStep([this] { m_run->ChangeChartDataFormat(); });
+    CreateCodeGenerator();
+}
+
+void MainWindow::CreateCodeGenerator() {
+    // Code generation is optional: when its component cannot be created or enabled, the
+    // program runs on without it.
+    RunStep([this] {
+        m_codeGenerator = m_factory.Create(QStringLiteral("KestrovaCodeX.CodeX"));
+        std::array<Variant, 3> args{
+            Variant(m_chart->get(dispid::kWindowHandle).ToInt32()),
+            m_sr->getByName(QLatin1String(dispid::sr::kHandleName)),
+            Variant(std::int16_t{0}),
+        };
+        m_codeGenerator->invokeByName(QStringLiteral("EnableDragDropCodeX"), args);
+        m_codeXAvailable = true;
+    });
+}
+
+void MainWindow::OnToolbarKey(const QString& key) {
+    ToolbarCommands commands;
+    commands.start = [this] { m_run->StartRun(); };
+    commands.stop = [this] { m_run->StopRun(); };
+    commands.properties = [this] { ShowProperties(); };
+    commands.viewBufInterval = [this] { ToggleHistogramView(HistogramKind::BufInterval); };
+    commands.viewDiskWrite = [this] { ToggleHistogramView(HistogramKind::DiskWrite); };
+    commands.viewTotalTime = [this] { ToggleHistogramView(HistogramKind::TotalTime); };
+    DispatchToolbarKey(key, commands);
+}
+
+void MainWindow::ToggleHistogramView(HistogramKind kind) {
+    m_histogramWindows->ToggleView(kind);
+    // A click toggles a checkable action by itself; the window's open state is what the
+    // menu item and the button must show.
+    for (UiCommand command : {RunModel::MenuOf(kind), RunModel::ToolOf(kind)}) {
+        if (QAction* action = Action(command)) {
+            action->setChecked(m_model.IsChecked(command));
+        }
+    }
+}
+
+void MainWindow::ShowProperties() {
+    m_showMessage(QStringLiteral("The properties dialog is not part of this build yet; the "
+                                 "settings are read from the settings file at start."));
+}
+
+void MainWindow::ShowAbout() {
+    QMessageBox::about(this, QStringLiteral("About Kestrova Application Simulator"),
+                       QStringLiteral("<b>Kestrova Application Simulator</b><br>"
+                                      "Version %1<br><br>Measures whether this computer "
+                                      "sustains continuous acquisition, processing, display "
+                                      "and streaming to disk.")
+                           .arg(QCoreApplication::applicationVersion()));
+}
+
+void MainWindow::ShowHelpContents() {
+    m_showMessage(QStringLiteral("The help viewer is not part of this build yet."));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_run->IsRunning()) {
+        m_showMessage(QStringLiteral("Stop measurement task before quitting!"));
+        event->ignore();
+        return;
+    }
+    m_run->FinishClose(m_store, [this] { m_histogramWindows->UnloadAll(); });
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace kestrova
