@@ -1,0 +1,234 @@
+// StreamWriter against a plain write() loop on the same file system, per call, for the
+// file flags the simulator offers. Goals: within 10% of the plain loop with the same
+// flags; overlapped writes of small blocks under one microsecond per call.
+//
+//   bench_stream_writer [--dir=PATH] [google benchmark options]
+//
+// PATH (default $KESTROVA_BENCH_DIR, else /var/tmp) should be on the disk to be measured,
+// not on tmpfs. Files are truncated every 64 MiB so that the disk does not fill.
+
+#include "app_error.h"
+#include "stream_writer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using kestrova::StreamWriter;
+
+namespace {
+
+constexpr std::int64_t kFileLimit = std::int64_t{64} << 20;
+constexpr std::size_t kMaxBlock = 65536;
+
+struct FlagSet {
+    const char* name;
+    std::int32_t flags;
+};
+
+constexpr std::int32_t Combine(std::uint32_t bits) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(StreamWriter::kFlagNormal) | bits);
+}
+constexpr auto kO = static_cast<std::uint32_t>(StreamWriter::kFlagOverlapped);
+constexpr auto kN = static_cast<std::uint32_t>(StreamWriter::kFlagNoBuffering);
+constexpr auto kS = static_cast<std::uint32_t>(StreamWriter::kFlagSequentialScan);
+constexpr auto kW = static_cast<std::uint32_t>(StreamWriter::kFlagWriteThrough);
+
+constexpr FlagSet kFlagSets[] = {
+    {"none", Combine(0)},         {"seq", Combine(kS)},         {"ovl", Combine(kO)},
+    {"wt", Combine(kW)},          {"nc", Combine(kN)},          {"nc+wt", Combine(kN | kW)},
+    {"ovl+wt", Combine(kO | kW)}, {"ovl+nc", Combine(kO | kN)}, {"all", Combine(kO | kN | kS | kW)},
+};
+constexpr std::int32_t kSizes[] = {40, 4096, 65536};
+
+std::string g_directory;
+std::int16_t* g_block = nullptr;  // kMaxBlock bytes, 4096-aligned, as O_DIRECT needs
+
+bool Has(std::int32_t flags, std::int32_t bit) {
+    return (flags & bit) != 0;
+}
+
+int OpenPlain(const std::string& path, std::int32_t flags) {
+    int oflags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    if (Has(flags, StreamWriter::kFlagNoBuffering)) {
+        oflags |= O_DIRECT;
+    }
+    if (Has(flags, StreamWriter::kFlagWriteThrough)) {
+        oflags |= O_DSYNC;
+    }
+    const int fd = ::open(path.c_str(), oflags, 0666);
+    if (fd >= 0 && Has(flags, StreamWriter::kFlagSequentialScan)) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    return fd;
+}
+
+// The loop StreamWriter is measured against: one write() per block, opened with the same
+// O_ flags (overlapped has no O_ flag: the plain loop is always synchronous).
+void BM_Plain(benchmark::State& state, std::int32_t flags, std::int32_t size) {
+    if (Has(flags, StreamWriter::kFlagNoBuffering) && size % 4096 != 0) {
+        state.SkipWithError("no plain equivalent: O_DIRECT cannot write this block size");
+        return;
+    }
+    const std::string path = g_directory + "/plain.dat";
+    int fd = OpenPlain(path, flags);
+    if (fd < 0) {
+        state.SkipWithError(std::strerror(errno));
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t inFile = 0;
+    for (auto _ : state) {
+        const char* data = reinterpret_cast<const char*>(g_block);
+        std::size_t left = static_cast<std::size_t>(size);
+        while (left > 0) {
+            const ssize_t written = ::write(fd, data, left);
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                state.SkipWithError(std::strerror(errno));
+                break;
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        inFile += size;
+        if (inFile >= kFileLimit) {
+            ::close(fd);
+            fd = OpenPlain(path, flags);
+            inFile = 0;
+        }
+    }
+    ::close(fd);
+    const std::chrono::duration<double, std::nano> total = std::chrono::steady_clock::now() - start;
+    state.counters["ns_incl_close"] =
+        benchmark::Counter(total.count(), benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+void BM_Writer(benchmark::State& state, std::int32_t flags, std::int32_t size) {
+    const std::string path = g_directory + "/writer.dat";
+    const QString name = QString::fromStdString(path);
+    StreamWriter writer;
+    writer.SetFlags(flags);
+    try {
+        writer.OpenFile(name);
+        const auto start = std::chrono::steady_clock::now();
+        std::int64_t inFile = 0;
+        for (auto _ : state) {
+            writer.WriteInt16s(g_block, size);
+            inFile += size;
+            if (inFile >= kFileLimit) {
+                writer.CloseFile();
+                writer.OpenFile(name);
+                inFile = 0;
+            }
+        }
+        // Closing drains the overlapped queue: the second figure shows what that adds.
+        writer.CloseFile();
+        const std::chrono::duration<double, std::nano> total =
+            std::chrono::steady_clock::now() - start;
+        state.counters["ns_incl_close"] =
+            benchmark::Counter(total.count(), benchmark::Counter::kAvgIterations);
+    } catch (const kestrova::AppError& error) {
+        state.SkipWithError(error.what());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+bool IsTmpfs(const std::string& path) {
+    struct statfs info {};
+    return statfs(path.c_str(), &info) == 0 &&
+           (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
+}
+
+bool AcceptsDirect(const std::string& directory) {
+    const std::string probe = directory + "/probe.dat";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_DIRECT, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string base =
+        std::getenv("KESTROVA_BENCH_DIR") ? std::getenv("KESTROVA_BENCH_DIR") : "/var/tmp";
+    bool minTimeGiven = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--dir=", 0) == 0) {
+            base = arg.substr(6);
+            continue;
+        }
+        minTimeGiven = minTimeGiven || arg.rfind("--benchmark_min_time", 0) == 0;
+        args.push_back(argv[i]);
+    }
+    // The whole table (54 runs) stays near a minute with this default.
+    static char defaultMinTime[] = "--benchmark_min_time=0.2";
+    if (!minTimeGiven) {
+        args.push_back(defaultMinTime);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+
+    QTemporaryDir directory(QString::fromStdString(base) +
+                            QStringLiteral("/kestrova-bench-XXXXXX"));
+    if (!directory.isValid()) {
+        std::fprintf(stderr, "cannot create a directory under %s\n", base.c_str());
+        return 1;
+    }
+    g_directory = QFile::encodeName(directory.path()).toStdString();
+    if (IsTmpfs(g_directory)) {
+        std::fprintf(stderr, "warning: %s is on tmpfs, not on a disk\n", g_directory.c_str());
+    }
+    const bool direct = AcceptsDirect(g_directory);
+    benchmark::AddCustomContext("directory", g_directory);
+    benchmark::AddCustomContext("O_DIRECT", direct ? "accepted" : "refused: nc runs left out");
+
+    void* block = nullptr;
+    if (posix_memalign(&block, 4096, kMaxBlock) != 0) {
+        return 1;
+    }
+    g_block = static_cast<std::int16_t*>(block);
+    for (std::size_t i = 0; i < kMaxBlock / 2; ++i) {
+        g_block[i] = static_cast<std::int16_t>(i * 7919);
+    }
+
+    for (const FlagSet& set : kFlagSets) {
+        if (!direct && Has(set.flags, StreamWriter::kFlagNoBuffering)) {
+            continue;
+        }
+        for (const std::int32_t size : kSizes) {
+            const std::string name =
+                std::string("BM_Write/") + set.name + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark((name + "/plain").c_str(), BM_Plain, set.flags, size)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark((name + "/writer").c_str(), BM_Writer, set.flags, size)
+                ->UseRealTime();
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::free(block);
+    return 0;
+}

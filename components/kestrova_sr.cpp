@@ -1,0 +1,521 @@
+#include "kestrova_sr.h"
+
+#include "app_error.h"
+#include "dispids.h"
+#include "numeric.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <system_error>
+
+namespace kestrova {
+
+namespace {
+
+namespace sr = dispid::sr;
+
+// Request settings kept until the next Refresh; their meaning inside the driver is ours
+// to choose, and only mode, samples per buffer, buffer count and timebase count matter to
+// the simulation. The others read back what was written.
+constexpr std::array<int, 14> kSettings32{
+    sr::kTimebaseSource,   sr::kTimebaseDivisor, sr::kTimebaseMode, sr::kTimebaseEnable,
+    sr::kTimebaseCount,    sr::kChannelGain,     sr::kChannelCount, sr::kBufferCount,
+    sr::kSamplesPerBuffer, sr::kRequestMode,     sr::kNotifyMode,   sr::kNotifyBufferFilled,
+    sr::kTriggerMode,      sr::kSampleFormat};
+constexpr std::array<int, 5> kSettings16{sr::kCyclicBuffers, sr::kTriggerChannel, sr::kTriggerSlope,
+                                         sr::kTriggerLevel, sr::kTriggerHysteresis};
+
+constexpr std::int16_t kInternalClockSource = 253;
+constexpr double kSignalAmplitude = 0.8;  // of full scale
+constexpr std::uint32_t kNoiseSpan = 33;  // noise of -16..16 counts (about ±5 mV)
+
+bool Contains(std::span<const int> members, int member) {
+    return std::find(members.begin(), members.end(), member) != members.end();
+}
+
+// Handles only need to differ between the controls of one program run.
+std::int32_t NextHandle() {
+    static std::atomic<std::int32_t> next{0x5100};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CheckArgumentCount(int member, std::span<Variant> args, std::size_t expected) {
+    if (args.size() != expected) {
+        throw AppError(QStringLiteral("Wrong number of arguments: method %1 takes %2, got %3")
+                           .arg(member)
+                           .arg(expected)
+                           .arg(args.size()));
+    }
+}
+
+// The range [first, first + count) of a buffer, checked against the buffer and the
+// caller's array.
+void CheckCopyRange(std::int32_t first, std::int32_t count, std::int32_t samplesPerBuffer,
+                    std::size_t arraySize) {
+    if (first < 0 || count < 0 || std::int64_t{first} + count > samplesPerBuffer) {
+        throw AppError(QStringLiteral("Samples %1 to %2 are outside the buffer of %3 samples")
+                           .arg(first)
+                           .arg(std::int64_t{first} + count - 1)
+                           .arg(samplesPerBuffer));
+    }
+    if (static_cast<std::size_t>(count) > arraySize) {
+        throw AppError(
+            QStringLiteral("The array holds %1 elements; %2 are needed").arg(arraySize).arg(count));
+    }
+}
+
+QString RateText(double rate) {
+    return QString::number(rate, 'g', 10);
+}
+
+}  // namespace
+
+KestrovaSR::KestrovaSR(std::shared_ptr<const DriverCatalog> catalog)
+    : m_catalog(std::move(catalog)),
+      m_handle(NextHandle()),
+      m_receiver(std::make_unique<QObject>()) {
+    if (!m_catalog) {
+        throw AppError(QStringLiteral("The service request needs a driver catalog"));
+    }
+}
+
+KestrovaSR::~KestrovaSR() {
+    StopClock();
+    m_receiver.reset();
+}
+
+void KestrovaSR::put(int member, const Variant& value) {
+    switch (member) {
+        case sr::kDriverName:
+            m_driverName = value.ToText();
+            return;
+        case sr::kDeviceNumber:
+            m_deviceNumber = value.ToInt32();
+            return;
+        case sr::kRequest:
+            m_request = value.ToInt32();
+            return;
+        case sr::kResult:
+        case sr::kErrorText:
+            throw AppError(QStringLiteral("Property %1 is read-only").arg(member));
+        default:
+            break;
+    }
+    if (Contains(kSettings32, member)) {
+        m_settings.insert_or_assign(member, Variant(value.ToInt32()));
+    } else if (Contains(kSettings16, member)) {
+        m_settings.insert_or_assign(member, Variant(value.ToInt16()));
+    } else {
+        RaiseMemberNotFound(member);
+    }
+}
+
+Variant KestrovaSR::get(int member) {
+    switch (member) {
+        case sr::kDriverName:
+            return Variant(m_driverName);
+        case sr::kDeviceNumber:
+            // A 16-bit value; one that does not fit stays 32-bit, so that a caller's
+            // checked conversion to 16 bits fails instead of reading a wrong device.
+            if (m_deviceNumber >= std::numeric_limits<std::int16_t>::min() &&
+                m_deviceNumber <= std::numeric_limits<std::int16_t>::max()) {
+                return Variant(static_cast<std::int16_t>(m_deviceNumber));
+            }
+            return Variant(m_deviceNumber);
+        case sr::kRequest:
+            return Variant(m_request);
+        case sr::kResult:
+            return Variant(m_result);
+        case sr::kErrorText:
+            return Variant(m_errorText);
+        default:
+            break;
+    }
+    if (const auto found = m_settings.find(member); found != m_settings.end()) {
+        return found->second;
+    }
+    if (Contains(kSettings32, member)) {
+        return Variant(std::int32_t{0});
+    }
+    if (Contains(kSettings16, member)) {
+        return Variant(std::int16_t{0});
+    }
+    RaiseMemberNotFound(member);
+}
+
+Variant KestrovaSR::invoke(int member, std::span<Variant> args) {
+    switch (member) {
+        case dispid::kRefresh:
+            Refresh();
+            return Variant();
+        case sr::kPeriodToTimebase:
+            return PeriodToTimebase(args);
+        case sr::kCopyBufferVolts:
+            CopyVolts(args);
+            return Variant();
+        case sr::kCopyBufferCounts:
+            CopyCounts(args);
+            return Variant();
+        default:
+            RaiseMemberNotFound(member);
+    }
+}
+
+Variant KestrovaSR::getByName(const QString& name) {
+    if (name.compare(QLatin1String(sr::kHandleName), Qt::CaseInsensitive) == 0) {
+        return Variant(m_handle);
+    }
+    return Control::getByName(name);
+}
+
+void KestrovaSR::Refresh() {
+    switch (m_request) {
+        case sr::kRequestInitialize:
+            Initialize();
+            return;
+        case sr::kRequestStart:
+            Start();
+            return;
+        case sr::kRequestStop:
+            // Sent at every stop of the program, also when nothing was started.
+            StopClock();
+            SetResult(Result::Ok, QString());
+            return;
+        default:
+            SetResult(Result::UnknownRequest,
+                      QStringLiteral("Request %1 is not supported").arg(m_request));
+    }
+}
+
+void KestrovaSR::SetResult(Result code, const QString& text) {
+    m_result = static_cast<std::int32_t>(code);
+    m_errorText = text;
+}
+
+std::int32_t KestrovaSR::Setting(int member) const {
+    const auto found = m_settings.find(member);
+    return found == m_settings.end() ? 0 : found->second.ToInt32();
+}
+
+const DriverCatalog::Device* KestrovaSR::SelectedDevice() {
+    if (m_driverName.isEmpty()) {
+        SetResult(Result::NoDriver, QStringLiteral("No driver selected"));
+        return nullptr;
+    }
+    if (m_catalog->FindDriver(m_driverName) == nullptr) {
+        SetResult(Result::UnknownDriver,
+                  QStringLiteral("Driver %1 is not installed").arg(m_driverName));
+        return nullptr;
+    }
+    const DriverCatalog::Device* device = m_catalog->FindDevice(m_driverName, m_deviceNumber);
+    if (device == nullptr) {
+        SetResult(Result::UnknownDevice, QStringLiteral("Device %1 of driver %2 does not exist")
+                                             .arg(m_deviceNumber)
+                                             .arg(m_driverName));
+    }
+    return device;
+}
+
+// Initialising resets the device, which ends an acquisition this control was running.
+void KestrovaSR::Initialize() {
+    StopClock();
+    if (SelectedDevice() != nullptr) {
+        SetResult(Result::Ok, QString());
+    }
+}
+
+void KestrovaSR::Start() {
+    if (m_clockRunning.load()) {
+        SetResult(Result::Busy, QStringLiteral("An acquisition is already running: stop it first"));
+        return;
+    }
+    StopClock();  // joins a clock that ended by itself after a data loss
+
+    const DriverCatalog::Device* device = SelectedDevice();
+    if (device == nullptr) {
+        return;
+    }
+    const std::int32_t mode = Setting(sr::kRequestMode);
+    if (mode != 2 && mode != 3) {
+        SetResult(Result::InvalidMode,
+                  QStringLiteral("Request mode %1 is not valid: use 2 or 3").arg(mode));
+        return;
+    }
+    if ((mode == 2 && !device->supportsMode2) || (mode == 3 && !device->supportsMode3)) {
+        SetResult(Result::UnsupportedMode,
+                  QStringLiteral("Request mode %1 is not supported by device %2 of driver %3")
+                      .arg(mode)
+                      .arg(device->number)
+                      .arg(m_driverName));
+        return;
+    }
+    const std::int32_t samples = Setting(sr::kSamplesPerBuffer);
+    if (samples < 1) {
+        SetResult(
+            Result::InvalidSampleCount,
+            QStringLiteral("Samples per buffer must be at least 1 (requested %1)").arg(samples));
+        return;
+    }
+    const std::int32_t buffers = Setting(sr::kBufferCount);
+    if (buffers < 2 || buffers > kMaxBufferCount) {
+        SetResult(Result::InvalidBufferCount,
+                  QStringLiteral("The buffer count must be from 2 to %1 (requested %2)")
+                      .arg(kMaxBufferCount)
+                      .arg(buffers));
+        return;
+    }
+    const std::int32_t ticks = Setting(sr::kTimebaseCount);
+    if (ticks < 1) {
+        SetResult(
+            Result::InvalidTimebase,
+            QStringLiteral("Timebase count %1 is not valid: it must be at least 1").arg(ticks));
+        return;
+    }
+    // rate = ticks per second / ticks <= maximum, compared in whole numbers.
+    if (std::int64_t{ticks} * device->maxSamplingRate < kTimebaseTicksPerSecond) {
+        SetResult(Result::RateTooHigh,
+                  QStringLiteral("Sampling rate %1 Hz exceeds the maximum of %2 Hz of device %3")
+                      .arg(RateText(static_cast<double>(kTimebaseTicksPerSecond) / ticks))
+                      .arg(device->maxSamplingRate)
+                      .arg(device->number));
+        return;
+    }
+    const std::int64_t ringSamples = std::int64_t{samples} * buffers;
+    const QString ringTooLarge =
+        QStringLiteral("A ring of %1 buffers of %2 samples exceeds the device memory of %3 samples")
+            .arg(buffers)
+            .arg(samples)
+            .arg(kMaxRingSamples);
+    if (ringSamples > kMaxRingSamples) {
+        SetResult(Result::RingTooLarge, ringTooLarge);
+        return;
+    }
+    try {
+        const std::lock_guard lock(m_ringMutex);
+        m_ring.assign(static_cast<std::size_t>(ringSamples), 0);
+    } catch (const std::bad_alloc&) {
+        SetResult(Result::RingTooLarge, ringTooLarge);
+        return;
+    }
+    const double halfScale = std::ldexp(1.0, device->adcBits - 1);
+    m_ringSamplesPerBuffer = samples;
+    m_ringBufferCount = buffers;
+    m_voltsPerCount = device->rangeVolts / halfScale;
+
+    RunPlan plan;
+    plan.samplesPerBuffer = samples;
+    plan.bufferCount = buffers;
+    plan.bufferPeriodNs = std::int64_t{samples} * ticks;
+    plan.fullScaleCounts = static_cast<std::int16_t>(halfScale - 1.0);
+    plan.generation = ++m_generation;
+    m_handled.store(0);
+    {
+        const std::lock_guard lock(m_clockMutex);
+        m_stopRequested = false;
+    }
+    m_clockRunning.store(true);
+    plan.start = std::chrono::steady_clock::now();
+    try {
+        m_clock = std::thread(&KestrovaSR::RunClock, this, plan);
+    } catch (const std::system_error& error) {
+        m_clockRunning.store(false);
+        throw AppError(QStringLiteral("Cannot start the acquisition clock: %1")
+                           .arg(QString::fromLocal8Bit(error.what())));
+    }
+    SetResult(Result::Ok, QString());
+}
+
+void KestrovaSR::StopClock() {
+    {
+        const std::lock_guard lock(m_clockMutex);
+        m_stopRequested = true;
+    }
+    m_clockWake.notify_all();
+    if (m_clock.joinable()) {
+        m_clock.join();
+    }
+}
+
+// The clock thread. Deadlines are absolute (start + n × buffer period, summed in whole
+// nanoseconds), so waking late never shifts the later buffers: the clock catches up in a
+// burst instead of drifting.
+void KestrovaSR::RunClock(RunPlan plan) {
+    const auto period = std::chrono::nanoseconds(plan.bufferPeriodNs);
+    auto deadline = plan.start;
+    // Test signal: a sine of 80 % of full scale, one period per kSignalPeriodSamples
+    // samples and continuous across buffers, plus a little uniform noise.
+    SignalTable sine{};
+    for (int i = 0; i < kSignalPeriodSamples; ++i) {
+        sine[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+            std::lround(kSignalAmplitude * plan.fullScaleCounts *
+                        std::sin(2.0 * std::numbers::pi * i / kSignalPeriodSamples)));
+    }
+    std::uint32_t noise = 0x9E3779B9u ^ static_cast<std::uint32_t>(plan.generation);
+    std::int64_t posted = 0;
+
+    std::unique_lock lock(m_clockMutex);
+    for (;;) {
+        deadline += period;
+        if (m_clockWake.wait_until(lock, deadline, [this] { return m_stopRequested; })) {
+            break;
+        }
+        lock.unlock();
+        // A buffer may be refilled only once its event has been handled: with the whole
+        // ring awaiting handling, the next fill would overwrite unread data.
+        const std::int64_t pending = posted - m_handled.load(std::memory_order_acquire);
+        if (pending >= plan.bufferCount) {
+            const auto filled = static_cast<std::int32_t>(posted & 0x7fffffff);
+            const auto waiting = static_cast<std::int32_t>(pending);
+            const std::uint64_t generation = plan.generation;
+            QMetaObject::invokeMethod(
+                m_receiver.get(),
+                [this, generation, filled, waiting] {
+                    DeliverDataLost(generation, filled, waiting);
+                },
+                Qt::QueuedConnection);
+            lock.lock();
+            break;
+        }
+        const auto index = static_cast<std::int32_t>(posted % plan.bufferCount);
+        FillBuffer(plan, sine, index, posted * plan.samplesPerBuffer, noise);
+        const auto sequence = static_cast<std::int32_t>(posted & 0x7fffffff);
+        const auto index16 = static_cast<std::int16_t>(index);
+        const std::uint64_t generation = plan.generation;
+        QMetaObject::invokeMethod(
+            m_receiver.get(),
+            [this, generation, index16, sequence] {
+                DeliverBufferFilled(generation, index16, sequence);
+            },
+            Qt::QueuedConnection);
+        ++posted;
+        lock.lock();
+    }
+    m_clockRunning.store(false);
+}
+
+void KestrovaSR::FillBuffer(const RunPlan& plan, const SignalTable& sine, std::int32_t index,
+                            std::int64_t firstSample, std::uint32_t& noise) {
+    const std::lock_guard lock(m_ringMutex);
+    std::int16_t* out = m_ring.data() + static_cast<std::ptrdiff_t>(index) * plan.samplesPerBuffer;
+    for (std::int32_t i = 0; i < plan.samplesPerBuffer; ++i) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        const int jitter = static_cast<int>(noise % kNoiseSpan) - static_cast<int>(kNoiseSpan / 2);
+        const auto phase = static_cast<std::size_t>((firstSample + i) % kSignalPeriodSamples);
+        out[i] = static_cast<std::int16_t>(
+            std::clamp<int>(sine[phase] + jitter, -plan.fullScaleCounts - 1, plan.fullScaleCounts));
+    }
+}
+
+void KestrovaSR::DeliverBufferFilled(std::uint64_t generation, std::int16_t index,
+                                     std::int32_t sequence) {
+    if (generation != m_generation) {
+        return;  // queued by a run that a later start replaced
+    }
+    std::array<Variant, 5> args{Variant(m_handle), Variant(m_ringSamplesPerBuffer),
+                                Variant(sequence), Variant(std::int32_t{0}), Variant(index)};
+    // An exception must not unwind through the event loop; the sink owns its errors.
+    try {
+        RaiseEvent(sr::kEventBufferFilled, args);
+    } catch (...) {
+    }
+    if (generation == m_generation) {
+        m_handled.fetch_add(1, std::memory_order_release);
+    }
+}
+
+void KestrovaSR::DeliverDataLost(std::uint64_t generation, std::int32_t filled,
+                                 std::int32_t pending) {
+    if (generation != m_generation) {
+        return;
+    }
+    std::array<Variant, 6> args{Variant(m_handle),        Variant(filled),
+                                Variant(pending),         Variant(std::int32_t{0}),
+                                Variant(std::int32_t{0}), Variant(std::int32_t{0})};
+    try {
+        RaiseEvent(sr::kEventDataLost, args);
+    } catch (...) {
+    }
+}
+
+Variant KestrovaSR::PeriodToTimebase(std::span<Variant> args) const {
+    CheckArgumentCount(sr::kPeriodToTimebase, args, 2);
+    const std::int16_t source = args[0].ToInt16();
+    if (source != kInternalClockSource) {
+        throw AppError(
+            QStringLiteral("Clock source %1 is not supported: use %2 (internal timebase)")
+                .arg(source)
+                .arg(kInternalClockSource));
+    }
+    const double period = args[1].ToDouble();
+    if (!(period > 0.0)) {
+        throw AppError(QStringLiteral("The sample period must be positive (got %1 s)").arg(period));
+    }
+    const double ticks = RoundHalfEven(period * static_cast<double>(kTimebaseTicksPerSecond));
+    if (ticks < 1.0) {
+        throw AppError(QStringLiteral("The sample period %1 s is shorter than the timebase "
+                                      "resolution of 1 ns")
+                           .arg(period));
+    }
+    if (ticks > std::numeric_limits<std::int32_t>::max()) {
+        throw AppError(QStringLiteral("The sample period %1 s is longer than the timebase "
+                                      "allows (2.147483647 s)")
+                           .arg(period));
+    }
+    return Variant(static_cast<std::int32_t>(ticks));
+}
+
+std::int32_t KestrovaSR::CheckedBufferIndex(const Variant& index) const {
+    if (m_ringBufferCount == 0) {
+        throw AppError(QStringLiteral("No acquisition buffers: start an acquisition first"));
+    }
+    const std::int32_t value = index.ToInt32();
+    if (value < 0 || value >= m_ringBufferCount) {
+        throw AppError(QStringLiteral("Buffer index %1 is out of range (0 to %2)")
+                           .arg(value)
+                           .arg(m_ringBufferCount - 1));
+    }
+    return value;
+}
+
+// Arguments: I2 buffer index, I4 first sample, I4 sample count (by reference), R4 array,
+// then three conversion arguments that the simulation does not need (I4 4, R4 0, R4 0).
+void KestrovaSR::CopyVolts(std::span<Variant> args) {
+    CheckArgumentCount(sr::kCopyBufferVolts, args, 7);
+    const std::int32_t index = CheckedBufferIndex(args[0]);
+    const std::int32_t first = args[1].ToInt32();
+    const std::int32_t count = args[2].ToInt32();
+    const std::span<float> out = args[3].SingleArray();
+    CheckCopyRange(first, count, m_ringSamplesPerBuffer, out.size());
+
+    const auto voltsPerCount = static_cast<float>(m_voltsPerCount);
+    const std::lock_guard lock(m_ringMutex);
+    const std::int16_t* in =
+        m_ring.data() + static_cast<std::ptrdiff_t>(index) * m_ringSamplesPerBuffer + first;
+    for (std::int32_t i = 0; i < count; ++i) {
+        out[static_cast<std::size_t>(i)] = static_cast<float>(in[i]) * voltsPerCount;
+    }
+}
+
+// Arguments: I2 buffer index, I2 array, I4 first sample; copies up to the buffer's end.
+void KestrovaSR::CopyCounts(std::span<Variant> args) {
+    CheckArgumentCount(sr::kCopyBufferCounts, args, 3);
+    const std::int32_t index = CheckedBufferIndex(args[0]);
+    const std::span<std::int16_t> out = args[1].Int16Array();
+    const std::int32_t first = args[2].ToInt32();
+    const std::int32_t count = first >= 0 ? m_ringSamplesPerBuffer - first : 0;
+    CheckCopyRange(first, count, m_ringSamplesPerBuffer, out.size());
+
+    const std::lock_guard lock(m_ringMutex);
+    const std::int16_t* in =
+        m_ring.data() + static_cast<std::ptrdiff_t>(index) * m_ringSamplesPerBuffer + first;
+    std::copy_n(in, count, out.begin());
+}
+
+}  // namespace kestrova

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace kestrova {
+
+/// The file-streaming component: appends blocks of samples to one data file, exactly as
+/// they lie in memory, honouring the Win32-style file flags of the specification with
+/// POSIX calls (O_DIRECT, O_DSYNC, posix_fadvise, one writer thread for overlapped
+/// writes). Sizes and counts are bytes. One instance for the program, owned by the run
+/// control and called on the user-interface thread only; the writer thread exists only
+/// while an overlapped file is open. Every failure raises an AppError whose description
+/// is the system's own text. The operations are virtual so that tests can put a
+/// recording fake in its place; constructing one opens nothing and starts nothing.
+class StreamWriter {
+public:
+    /// Flag bits, as the caller builds them in signed 32-bit arithmetic.
+    static constexpr std::int32_t kFlagNormal = 0x00000080;          ///< no effect
+    static constexpr std::int32_t kFlagOverlapped = 0x40000000;      ///< writer thread, queue
+    static constexpr std::int32_t kFlagNoBuffering = 0x20000000;     ///< O_DIRECT
+    static constexpr std::int32_t kFlagSequentialScan = 0x08000000;  ///< FADV_SEQUENTIAL
+    static constexpr std::int32_t kFlagWriteThrough = INT32_MIN;     ///< O_DSYNC (0x80000000)
+
+    /// Bytes the overlapped queue holds before a write has to wait for the writer thread.
+    static constexpr std::int64_t kQueueBytes = 4 << 20;
+
+    StreamWriter();
+    virtual ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    /// The flags for the next OpenFile; reads back exactly the value last written (0 at
+    /// first). Bits other than the four above are kept but have no effect.
+    virtual std::int32_t Flags() const;
+    virtual void SetFlags(std::int32_t flags);
+
+    /// Creates or truncates the file `name` and opens it for appending with the current
+    /// flags; BytesWritten restarts at 0. A file still open is closed first (and an error
+    /// that its close raises is raised here, without opening the new file). A flag the
+    /// file system refuses is dropped for this file (see HonouredFlags). Raises with the
+    /// name and the system's text when the file cannot be opened.
+    virtual void OpenFile(const QString& name);
+
+    /// Append `byteCount` bytes from `first` (any count, also odd ones). Do not allocate.
+    /// Overlapped: the block is queued for the writer thread (waiting while the queue is
+    /// full); a block of 32 KiB or more for a page-cache file (neither no-cache nor
+    /// write-through) is written at the call when the queue is empty, as a cached
+    /// overlapped write completes at once on Windows.
+    /// Raises when no file is open, when the write fails, or, in overlapped mode, when an
+    /// earlier queued write failed. After a failure every further write raises the same
+    /// error and writes nothing, so that the file never gets a hole or a reordering.
+    virtual void WriteInt16s(const std::int16_t* first, std::int32_t byteCount);
+    virtual void WriteSingles(const float* first, std::int32_t byteCount);
+
+    /// Bytes that have reached the file since OpenFile (queued or staged bytes not yet
+    /// written are not counted); after CloseFile, the final count until the next
+    /// OpenFile. Raises "Overflow" once the count no longer fits in 32 bits.
+    virtual std::int32_t BytesWritten() const;
+
+    /// Writes whatever is queued or staged, closes the file and ends the writer thread.
+    /// Does nothing when no file is open. Releases everything even when it fails; raises
+    /// a failure that was not yet raised by a write (an overlapped write's error, the
+    /// last block's write, the close itself).
+    virtual void CloseFile();
+
+    /// The flag bits in effect for the open file: Flags() without the bits the file
+    /// system refused; 0 when no file is open. Lets tests and diagnostics see a fallback.
+    virtual std::int32_t HonouredFlags() const;
+
+private:
+    class OpenStream;
+
+    void Append(const void* first, std::int32_t byteCount);
+    /// Closes the open stream, if any; returns the errno of a failure not yet raised.
+    int CloseStream() noexcept;
+
+    std::int32_t m_flags = 0;
+    std::int64_t m_bytesAtClose = 0;       // BytesWritten while no file is open
+    std::unique_ptr<OpenStream> m_stream;  // null while no file is open
+};
+
+}  // namespace kestrova

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "chart_geometry.h"
+#include "control.h"
+#include "dispids.h"
+
+#include <QBrush>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPen>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+namespace kestrova {
+
+/// How the chart draws what it is handed.
+enum class ChartStyle {
+    Trace,  ///< a line through the samples (the main chart)
+    Bars,   ///< one bar per bin from zero up (the histogram charts)
+};
+
+/// The real-time chart: draws the latest trace or histogram it was handed, on a black
+/// plot with a dim green grid, tick labels and axis titles, and is driven through the
+/// late-bound Control interface. Horizontal units are sample indices (bin numbers for a
+/// histogram); vertical units are those of the samples: volts, raw counts, or bin counts
+/// times the gain. Owned by its parent window; used on the user-interface thread only.
+///
+/// Members (arguments in call order; any numeric kind the Variant converts is accepted):
+///
+/// | member              | access | value                                              |
+/// |---------------------|--------|----------------------------------------------------|
+/// | 112 kTraceData      | invoke | I2 1; I4& count; R4[] volts or I2[] counts; 0; 0; 0 |
+/// | 19 kDisplayMode     | put    | 0 repaint when idle, -1 repaint inside the call,    |
+/// |                     |        | n > 0 repaint every n ms (not faster than 60/s)    |
+/// | 45 kScaleSelect     | put    | axis selector, kept (the callers always send 1)    |
+/// | 46 / 48             | put    | horizontal start / span (a span <= 0 draws as 1)   |
+/// | 47 / 49             | put    | vertical start / span (a span <= 0 draws as 1)     |
+/// | 43 kScaleCommit     | put    | redraws with the scales set (they apply at once)   |
+/// | 57 kApplyLayout     | put    | redraws with the scales set                        |
+/// | 103 kPointsPerTrace | put    | preallocates trace storage for that many points    |
+/// | 97 kSampleFormat    | put    | 6 volts, 2 raw counts (see below)                  |
+/// | -515 kWindowHandle  | get    | I4: an identifier, stable for the chart's life     |
+/// | "ChartData"         | invoke | I2 1; I4& count; I4[] bins; 0; 0; 0                |
+/// | "ChnXformGain"      | put    | R8: every drawn value is multiplied by it (1)      |
+/// | "ChnDspAction"      | put    | kept; redraws                                      |
+/// | "Chn_Select", "ChnDataXform", "ChnXform_Select", "ChnData_Dimension": kept           |
+/// | "Visible"           | both   | the chart's own flag (see SetChartVisible)         |
+///
+/// Every put member also reads back through get (by number or name). Anything else
+/// raises "Member not found: <member>". A hand-over keeps a copy of the samples (the
+/// caller reuses its array); a count beyond the array is clamped to the array, a negative
+/// one raises. Either hand-over member takes any of the three array kinds. Sample i is
+/// drawn at horizontal position i (a bin covers [i, i + 1)).
+///
+/// Raw counts: in sample format 2 a 16-bit trace is drawn as count + 32768 (offset
+/// binary), so the 0 .. 65535 vertical range the main window sets shows 0 counts (0 V)
+/// at mid-height and the full negative scale at the bottom.
+///
+/// Repainting: in the deferred modes a hand-over only copies the samples; the widget
+/// then repaints from the latest copy at most ~60 times a second. Only mode -1 pays for
+/// drawing inside the hand-over. A paint reduces the samples to their lowest and highest
+/// value per pixel column, so its cost follows the width, not the point count.
+class ChartControl : public QWidget, public Control {
+    Q_OBJECT
+
+public:
+    explicit ChartControl(QWidget* parent = nullptr);
+    ~ChartControl() override;
+
+    void put(int member, const Variant& value) override;
+    Variant get(int member) override;
+    Variant invoke(int member, std::span<Variant> args) override;
+    void putByName(const QString& name, const Variant& value) override;
+    Variant getByName(const QString& name) override;
+    Variant invokeByName(const QString& name, std::span<Variant> args) override;
+
+    /// Axis titles drawn under the plot and along its left edge; empty draws none.
+    void SetAxisTitles(const QString& horizontal, const QString& vertical);
+    void SetStyle(ChartStyle style);
+    ChartStyle CurrentStyle() const { return m_style; }
+
+    /// The chart's own "Visible" flag. It does not follow the window: a chart whose
+    /// window is merely hidden stays Visible. Clearing it hides the widget; setting it
+    /// shows the widget again when it sits in a parent (a top-level chart is shown by
+    /// its owner).
+    void SetChartVisible(bool visible);
+    bool ChartVisible() const { return m_visible; }
+
+    /// The held samples in their own units (volts, counts, bin counts: before gain and
+    /// offset), for inspection. Builds a new list.
+    QList<double> TracePoints() const;
+
+    /// The plot's pixel rectangle inside the widget, laid out for the current size.
+    QRect PlotArea();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    enum class TraceKind { None, Volts, Counts, Bins };
+
+    void HandOver(std::span<Variant> args);
+    void TraceChanged();
+    void ContentChanged();
+    void ScheduleDeferredRepaint();
+    void OnRepaintTimer();
+    void SetDisplayMode(std::int32_t mode);
+    void ScalesChanged();
+    void PreallocateTrace(std::int32_t points);
+    void UpdateAccessibleDescription();
+
+    void EnsureLayout();
+    void RebuildBackground();
+    void BuildTraceGeometry();
+    template <class T>
+    void BuildTraceGeometryFor(std::span<const T> samples);
+    double Offset() const;
+
+    // Member values as put, so that get reads them back.
+    std::int32_t m_displayMode = 0;
+    std::int16_t m_scaleSelect = 1;
+    std::int32_t m_scaleCommit = 0;
+    std::int32_t m_applyLayout = 0;
+    std::int32_t m_sampleFormat = dispid::chart::kSampleFormatVolts;
+    std::int32_t m_pointsPerTrace = 0;
+    std::int32_t m_chnSelect = 1;
+    std::int32_t m_chnDataXform = 0;
+    std::int32_t m_chnXformSelect = 0;
+    std::int32_t m_chnDataDimension = 1;
+    std::int32_t m_chnDspAction = 0;
+    double m_gain = 1.0;
+    bool m_visible = true;
+    AxisScale m_horizontal{0.0, 1000.0};
+    AxisScale m_vertical{-10.0, 20.0};
+
+    ChartStyle m_style = ChartStyle::Trace;
+    QString m_horizontalTitle;
+    QString m_verticalTitle;
+
+    // The held trace: one storage per sample kind, grown only when a larger count
+    // arrives, so that hand-overs in the steady state copy without allocating.
+    TraceKind m_traceKind = TraceKind::None;
+    std::size_t m_traceCount = 0;
+    std::vector<float> m_volts;
+    std::vector<std::int16_t> m_counts;
+    std::vector<std::int32_t> m_bins;
+    std::size_t m_describedCount = 0;
+    ChartStyle m_describedStyle = ChartStyle::Trace;
+    bool m_described = false;
+
+    // Repaint policy.
+    bool m_dirty = false;
+    QTimer m_idleTimer;
+    QTimer m_intervalTimer;
+    QElapsedTimer m_sinceLastPaint;
+
+    // Layout, rebuilt when the size, the scales, the titles or the style change; the
+    // geometry buffers are sized here so that painting allocates nothing.
+    bool m_layoutStale = true;
+    bool m_backgroundStale = true;
+    QRect m_plotRect;
+    AxisTicks m_horizontalTicks;
+    AxisTicks m_verticalTicks;
+    QPixmap m_background;
+    std::vector<QRect> m_gridRects;
+    QBrush m_gridBrush;
+    QBrush m_traceBrush;
+    QPen m_tracePen;
+    std::vector<ColumnRange> m_columns;
+    std::vector<QRect> m_spans;  ///< one-pixel-wide column spans or bars
+    std::vector<QPoint> m_points;
+    std::size_t m_spanCount = 0;
+    std::size_t m_pointCount = 0;
+};
+
+}  // namespace kestrova

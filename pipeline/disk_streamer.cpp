@@ -1,0 +1,70 @@
+#include "disk_streamer.h"
+
+#include "acq_data.h"
+#include "app_error.h"
+#include "elapsed_counts.h"
+#include "numeric.h"
+#include "perf_counter.h"
+#include "run_controller.h"
+#include "run_statistics.h"
+#include "stream_writer.h"
+
+#include <cstddef>
+
+namespace kestrova {
+
+namespace {
+
+// The sample arrays come from the start of the run; a block longer than the array would
+// hand the writer memory beyond it.
+void RequireSamples(std::size_t available, std::int32_t sampleNumber) {
+    if (static_cast<std::size_t>(sampleNumber) > available) {
+        throw AppError(QStringLiteral("Subscript out of range"));
+    }
+}
+
+}  // namespace
+
+DiskStreamer::DiskStreamer(const PipelineComponents& parts) : m_parts(parts) {}
+
+void DiskStreamer::StreamToDisk() noexcept {
+    const AppSettings& settings = m_parts.data.Settings;
+    if (!m_parts.run.IsRunning() || settings.DisableDiskStream != 0) {
+        return;
+    }
+    // On success ErrorTextOf hands back a null text without allocating.
+    const QString failure = ErrorTextOf([this] { WriteBlockAndUpdateFigures(); });
+    if (!failure.isNull()) {
+        RunStep([&] { m_parts.model.SetPanelText(2, failure); });
+        RunStep([&] { m_parts.run.StopRun(); });
+    }
+}
+
+void DiskStreamer::WriteBlockAndUpdateFigures() {
+    const AppSettings& settings = m_parts.data.Settings;
+    SampleBuffers& buffers = m_parts.data.Buffers;
+    RunStatistics& stats = m_parts.stats;
+    StreamWriter& writer = m_parts.writer;
+
+    if (settings.EnableDataConversion == 1) {
+        const std::int32_t bytes = CheckedMul32(settings.SampleNumber, 4);
+        RequireSamples(buffers.VoltBuffer.size(), settings.SampleNumber);
+        writer.WriteSingles(buffers.VoltBuffer.data(), bytes);
+    } else {
+        const std::int32_t bytes = CheckedMul32(settings.SampleNumber, 2);
+        RequireSamples(buffers.CountBuffer.size(), settings.SampleNumber);
+        writer.WriteInt16s(buffers.CountBuffer.data(), bytes);
+    }
+
+    const std::int64_t now = m_parts.counter.Count();
+    const std::int64_t frequency = m_parts.counter.Frequency();
+    const std::int32_t written = writer.BytesWritten();
+    // The rate averages over the whole run so far, the time before the first buffer
+    // included. The elapsed counts are 64-bit: a long run must not stop on its clock.
+    const double seconds = Divide(static_cast<double>(ElapsedCounts(stats.StartCount, now)),
+                                  static_cast<double>(frequency));
+    stats.DiskWriteRate = ToInt32(Divide(static_cast<double>(written), seconds) / 1000.0);
+    stats.TotalDataKB = IntDivide(writer.BytesWritten(), 1000);
+}
+
+}  // namespace kestrova
