@@ -4,6 +4,10 @@
 //
 //   bench_stream_writer [--dir=PATH] [google benchmark options]
 //
+// On a shared machine, pairs are best compared over repetitions, interleaved:
+//   --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//   --benchmark_report_aggregates_only=true      (then read the "min" and "median" rows)
+//
 // PATH (default $KESTROVA_BENCH_DIR, else /var/tmp) should be on the disk to be measured,
 // not on tmpfs. Files are truncated every 64 MiB so that the disk does not fill.
 
@@ -20,6 +24,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,11 +81,36 @@ int OpenPlain(const std::string& path, std::int32_t flags) {
     return fd;
 }
 
+// One block with write(), continuing short writes; 0 or the errno.
+int PlainWrite(int fd, std::int32_t size) {
+    const char* data = reinterpret_cast<const char*>(g_block);
+    auto left = static_cast<std::size_t>(size);
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+bool PlainPossible(benchmark::State& state, std::int32_t flags, std::int32_t size) {
+    if (Has(flags, StreamWriter::kFlagNoBuffering) && size % 4096 != 0) {
+        state.SkipWithError("no plain equivalent: O_DIRECT cannot write this block size");
+        return false;
+    }
+    return true;
+}
+
 // The loop StreamWriter is measured against: one write() per block, opened with the same
 // O_ flags (overlapped has no O_ flag: the plain loop is always synchronous).
 void BM_Plain(benchmark::State& state, std::int32_t flags, std::int32_t size) {
-    if (Has(flags, StreamWriter::kFlagNoBuffering) && size % 4096 != 0) {
-        state.SkipWithError("no plain equivalent: O_DIRECT cannot write this block size");
+    if (!PlainPossible(state, flags, size)) {
         return;
     }
     const std::string path = g_directory + "/plain.dat";
@@ -92,19 +122,9 @@ void BM_Plain(benchmark::State& state, std::int32_t flags, std::int32_t size) {
     const auto start = std::chrono::steady_clock::now();
     std::int64_t inFile = 0;
     for (auto _ : state) {
-        const char* data = reinterpret_cast<const char*>(g_block);
-        std::size_t left = static_cast<std::size_t>(size);
-        while (left > 0) {
-            const ssize_t written = ::write(fd, data, left);
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                state.SkipWithError(std::strerror(errno));
-                break;
-            }
-            data += written;
-            left -= static_cast<std::size_t>(written);
+        if (const int error = PlainWrite(fd, size)) {
+            state.SkipWithError(std::strerror(error));
+            break;
         }
         inFile += size;
         if (inFile >= kFileLimit) {
@@ -148,6 +168,100 @@ void BM_Writer(benchmark::State& state, std::int32_t flags, std::int32_t size) {
         state.SkipWithError(error.what());
     }
     state.SetBytesProcessed(state.iterations() * size);
+}
+
+// Synchronous flags only: both loops in alternating batches of the same number of calls
+// (about 20 ms of the plain loop), on files kept open, so that load from elsewhere on the
+// machine hits both alike, which separate runs cannot promise. Counters: ns per call of
+// each, and writer / plain. (An overlapped writer would go on writing in the background
+// during the plain batch, so it is compared in the separate runs only.)
+void BM_Paired(benchmark::State& state, std::int32_t flags, std::int32_t size) {
+    using Clock = std::chrono::steady_clock;
+    if (!PlainPossible(state, flags, size)) {
+        return;
+    }
+    const std::string plainPath = g_directory + "/paired-plain.dat";
+    const QString writerPath = QString::fromStdString(g_directory + "/paired-writer.dat");
+    const std::int64_t callsPerFile = kFileLimit / size;
+    int fd = OpenPlain(plainPath, flags);
+    if (fd < 0) {
+        state.SkipWithError(std::strerror(errno));
+        return;
+    }
+    StreamWriter writer;
+    writer.SetFlags(flags);
+    double plainNs = 0.0;
+    double writerNs = 0.0;
+    std::int64_t calls = 0;
+    std::int64_t plainInFile = 0;
+    std::int64_t writerInFile = 0;
+    std::int64_t batch = 0;  // calls per batch, set by the first plain batch
+    bool writerFirst = false;
+    const auto plainBatch = [&]() -> int {
+        const auto start = Clock::now();
+        const bool timed = batch == 0;
+        const auto deadline = start + std::chrono::milliseconds(20);
+        std::int64_t done = 0;
+        std::int64_t stride = 1;  // calls between clock readings: 16 once calls prove fast
+        while (timed ? (done % stride != 0 || Clock::now() < deadline) : done < batch) {
+            if (const int error = PlainWrite(fd, size)) {
+                return error;
+            }
+            if (++done == 1 && Clock::now() - start < std::chrono::microseconds(20)) {
+                stride = 16;
+            }
+            if (++plainInFile == callsPerFile) {
+                ::close(fd);
+                fd = OpenPlain(plainPath, flags);
+                plainInFile = 0;
+            }
+        }
+        plainNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        batch = done;
+        return 0;
+    };
+    const auto writerBatch = [&] {
+        const auto start = Clock::now();
+        for (std::int64_t i = 0; i < batch; ++i) {
+            writer.WriteInt16s(g_block, size);
+            if (++writerInFile == callsPerFile) {
+                writer.CloseFile();
+                writer.OpenFile(writerPath);
+                writerInFile = 0;
+            }
+        }
+        writerNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    };
+    try {
+        writer.OpenFile(writerPath);
+        for (auto _ : state) {
+            if (writerFirst && batch > 0) {
+                writerBatch();
+            }
+            if (const int error = plainBatch()) {
+                state.SkipWithError(std::strerror(error));
+                break;
+            }
+            if (!writerFirst) {
+                writerBatch();
+            }
+            calls += batch;
+            writerFirst = !writerFirst;
+        }
+        writer.CloseFile();
+    } catch (const kestrova::AppError& error) {
+        state.SkipWithError(error.what());
+    }
+    ::close(fd);
+    if (calls > 0) {
+        state.counters["plain_ns"] = plainNs / static_cast<double>(calls);
+        state.counters["writer_ns"] = writerNs / static_cast<double>(calls);
+        state.counters["writer_vs_plain"] = writerNs / plainNs;
+    }
+}
+
+double Minimum(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
 bool IsTmpfs(const std::string& path) {
@@ -221,10 +335,19 @@ int main(int argc, char** argv) {
         for (const std::int32_t size : kSizes) {
             const std::string name =
                 std::string("BM_Write/") + set.name + "/" + std::to_string(size);
+            // With repetitions, the minimum is the figure least disturbed by other load.
             benchmark::RegisterBenchmark((name + "/plain").c_str(), BM_Plain, set.flags, size)
-                ->UseRealTime();
+                ->UseRealTime()
+                ->ComputeStatistics("min", Minimum);
             benchmark::RegisterBenchmark((name + "/writer").c_str(), BM_Writer, set.flags, size)
-                ->UseRealTime();
+                ->UseRealTime()
+                ->ComputeStatistics("min", Minimum);
+            if (!Has(set.flags, StreamWriter::kFlagOverlapped)) {
+                benchmark::RegisterBenchmark((name + "/paired").c_str(), BM_Paired, set.flags, size)
+                    ->Iterations(12)
+                    ->UseRealTime()
+                    ->ComputeStatistics("min", Minimum);
+            }
         }
     }
     benchmark::RunSpecifiedBenchmarks();

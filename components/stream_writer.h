@@ -8,7 +8,7 @@
 namespace kestrova {
 
 /// The file-streaming component: appends blocks of samples to one data file, exactly as
-/// they lie in memory, honouring the Win32-style file flags of the specification with
+/// they lie in memory, honouring the four file-open flag bits of the settings with
 /// POSIX calls (O_DIRECT, O_DSYNC, posix_fadvise, one writer thread for overlapped
 /// writes). Sizes and counts are bytes. One instance for the program, owned by the run
 /// control and called on the user-interface thread only; the writer thread exists only

@@ -211,7 +211,7 @@ double BufferPipeline::SecondsSince(std::int64_t start) {
 
 void BufferPipeline::Feed(HistogramKind kind, double ms) {
     CHistogram* histogram = m_parts.data.Histogram(kind);
-    if (histogram != nullptr && m_parts.model.IsEnabled(RunModel::MenuOf(kind))) {
+    if (histogram != nullptr) {
         histogram->NewData(ToInt32(ms));
     }
 }

@@ -133,8 +133,6 @@ HistogramWindow::HistogramWindow(HistogramKind kind, RunModel& model,
     }
 }
 
-HistogramWindow::~HistogramWindow() = default;
-
 Control& HistogramWindow::Histo() { return *m_histo; }
 
 CHistogram* HistogramWindow::CurrentHistogram() const {

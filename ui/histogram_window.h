@@ -32,7 +32,6 @@ public:
     /// `currentHistogram` must stay usable as long as the window may be shown or closed.
     HistogramWindow(HistogramKind kind, RunModel& model,
                     std::function<CHistogram*()> currentHistogram, QWidget* parent = nullptr);
-    ~HistogramWindow() override;
 
     /// The chart the run binds its histogram to.
     Control& Histo();

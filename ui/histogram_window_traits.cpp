@@ -17,8 +17,8 @@ HistogramWindowTraits HistogramWindowTraits::For(HistogramKind kind) {
                     dragHint,
                     QStringLiteral("BufferIntervalTime")};
         case HistogramKind::DiskWrite:
-            // The disk histogram has 100 bins, but its bars keep the 1023 ms range of
-            // the others, so its "Time Range" already sits at the top when first shown.
+            // Its "Time Range" starts at its top, so the first activation sends no span
+            // and the chart keeps its own 0 .. 100 ms view of the 100 bins.
             return {QStringLiteral("Disk Write Time Histogram"),
                     QStringLiteral("Disk Write Time (ms)"),
                     100,

@@ -81,16 +81,19 @@ MainWindow::MainWindow(MainWindowParts parts, QWidget* parent)
       m_counter(std::move(parts.counter)) {
     setObjectName(QStringLiteral("frmChart"));
     setWindowTitle(kTitle);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    // The working area is black; the menu bar and the status bar keep the desktop's
+    // colours so that their texts stay readable.
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::Base, Qt::black);
 
     m_showMessage = [this](const QString& text) {
         QMessageBox::information(this, kTitle, text, QMessageBox::Ok);
     };
 
     auto* central = new QWidget(this);
+    central->setPalette(black);
+    central->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(10);
@@ -190,6 +193,11 @@ void MainWindow::BuildToolbar() {
         {"TotalTime", "View total processing time histogram", UiCommand::ToolTotalTime, true},
     }};
     QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar1"));
+    QPalette black = toolbar->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::Button, Qt::black);
+    toolbar->setPalette(black);
+    toolbar->setAutoFillBackground(true);
     toolbar->setObjectName(QStringLiteral("Toolbar1"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);

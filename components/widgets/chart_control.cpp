@@ -664,6 +664,10 @@ void ChartControl::BuildTraceGeometry() {
     }
 }
 
+namespace {
+constexpr int kMinBarWidth = 3;
+}  // namespace
+
 template <class T>
 void ChartControl::BuildTraceGeometryFor(std::span<const T> samples) {
     const int columns = m_plotRect.width();
@@ -690,7 +694,15 @@ void ChartControl::BuildTraceGeometryFor(std::span<const T> samples) {
             const double barTop = std::max({a, b, 0.0});
             const double barBottom = std::min({a, b, 0.0});
             if (barTop != barBottom) {
-                addSpan(left + c, rowOf(barTop), rowOf(barBottom));
+                // Bars are at least three pixels wide: a bin narrower than a pixel (1024 ms
+                // on a few hundred columns) would otherwise vanish, and the bin at 0 ms
+                // would hide under the vertical axis.
+                const int rowTop = rowOf(barTop);
+                const int rowBottom = rowOf(barBottom);
+                const int upper = std::min(rowTop, rowBottom);
+                const int lower = std::max(rowTop, rowBottom);
+                const int width = std::min(kMinBarWidth, m_plotRect.right() - (left + c) + 1);
+                m_spans[m_spanCount++] = QRect(left + c, upper, width, lower - upper + 1);
             }
         }
         return;

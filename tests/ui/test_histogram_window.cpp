@@ -298,9 +298,7 @@ private slots:
 
         window->show();
         window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window)) {
-            Activate(window);  // some platforms never activate a window
-        }
+        QVERIFY(QTest::qWaitForWindowActive(window));  // the platform's own activation
         QVERIFY(fixture.model.IsChecked(menu));
         QVERIFY(fixture.model.IsChecked(tool));
         // The pressed button first, then the menu item.

@@ -1,0 +1,257 @@
+// End-to-end runs through the main window with the real components: the simulated driver,
+// the real streamer, counter, chart and pipeline, under the offscreen platform.
+#include "acq_data.h"
+#include "buffer_pipeline.h"
+#include "chart_control.h"
+#include "component_factory.h"
+#include "driver_catalog.h"
+#include "histogram_window.h"
+#include "histogram_window_set.h"
+#include "kestrova_ldd.h"
+#include "kestrova_sr.h"
+#include "main_window.h"
+#include "perf_counter.h"
+#include "pipeline_components.h"
+#include "run_controller.h"
+#include "settings_store.h"
+#include "stream_writer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace kestrova;
+
+namespace {
+
+/// A main window with everything real, its data file in a private folder.
+struct App {
+    explicit App(const QString& folder) {
+        AppSettings& s = data.Settings;
+        s.SampleNumber = 10;
+        s.BufferNumber = 10;
+        s.SamplingRate = 100;
+        s.FileName = QDir(folder).filePath(QStringLiteral("vantor.dat"));
+        s.Driver = QStringLiteral("ZB7710");
+        s.OverlappedWrite = true;
+        s.WriteThrough = false;
+        s.EnableDataConversion = 1;
+        s.LastBufferIntervalHisto = 1;
+        s.DiskWriteHisto = 1;
+        s.TotalTimeHisto = 1;
+        s.ShowRealTimeResult = 1;
+        auto catalog = std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn());
+        window = std::make_unique<MainWindow>(MainWindowParts{
+            data, store, factory, std::make_unique<KestrovaSR>(catalog),
+            std::make_unique<KestrovaLDD>(catalog), std::make_unique<StreamWriter>(),
+            std::make_unique<PerfCounter>()});
+        pipeline = std::make_unique<BufferPipeline>(PipelineComponents{
+            data, window->Statistics(), window->Model(), window->Sr(), window->Chart(),
+            window->Writer(), window->Counter(), window->Run()});
+        window->SetPipeline(pipeline.get());
+        window->SetMessageHandler([this](const QString& text) { messages.append(text); });
+        window->ShowAndLoad();
+    }
+    ~App() {
+        window->SetPipeline(nullptr);
+        window->Run().StopRun();
+    }
+
+    QString Value(StatRow row) const { return window->ValueLabel(row)->text(); }
+    double Number(StatRow row) const {
+        bool ok = false;
+        const double value = QLocale().toDouble(Value(row), &ok);
+        return ok ? value : -1.0;
+    }
+
+    AcqData data;
+    SettingsStore store;
+    ComponentFactory factory;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<BufferPipeline> pipeline;
+    QStringList messages;
+};
+
+/// Saves what the user would see when KESTROVA_GRAB_DIR names a folder (for a look at the
+/// windows by eye); does nothing otherwise.
+void Grab(QWidget& widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("KESTROVA_GRAB_DIR");
+    if (!folder.isEmpty()) {
+        widget.grab().save(QDir(folder).filePath(name));
+    }
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void opensStoppedWithItsCaptions() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        MainWindow& w = *app.window;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Kestrova Application Simulator"));
+        QCOMPARE(w.StatusPanel(1)->text(), QStringLiteral("Ready"));
+        QVERIFY(w.Action(UiCommand::ToolStart)->isEnabled());
+        QVERIFY(!w.Action(UiCommand::ToolStop)->isEnabled());
+        QVERIFY(!w.Action(UiCommand::MenuStop)->isEnabled());
+        QCOMPARE(w.CaptionLabel(5)->text(), QStringLiteral("Last buffer interval:"));
+        QCOMPARE(w.UnitLabel(8)->text(), QStringLiteral("kb/s"));
+        for (int row = 0; row < kStatRowCount; ++row) {
+            QCOMPARE(w.ValueLabel(static_cast<StatRow>(row))->text(), QStringLiteral("0"));
+        }
+        QCOMPARE(w.ResultBox()->toolTip(),
+                 QStringLiteral("Drag and drop results into MSWord or Excel"));
+        QVERIFY(!w.CodeXAvailable());  // no code generator is installed
+        Grab(w, QStringLiteral("main_window_open.png"));
+    }
+
+    // With acquisition disabled the simulated loop drives the pipeline back to back until
+    // Stop; every figure is then a sane number.
+    void simulatedRunMeasuresAndStops() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        app.data.Settings.DisableDataAcquisition = 1;
+        QStringList seen;
+        QTimer::singleShot(250, app.window.get(), [&] {
+            seen << app.window->StatusPanel(1)->text() << app.window->StatusPanel(2)->text();
+        });
+        QTimer::singleShot(500, app.window.get(), [&] { app.window->OnToolbarKey("Stop"); });
+        app.window->OnToolbarKey(QStringLiteral("Start"));  // returns once stopped
+
+        QCOMPARE(seen, (QStringList{"Running", "No errors"}));
+        QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Stopped"));
+        QVERIFY2(app.window->Statistics().BufferCount > 100,
+                 qPrintable(QString::number(app.window->Statistics().BufferCount)));
+        QTest::qWait(50);  // the labels follow the model at the display's pace
+        QCOMPARE(app.Value(StatRow::BFTheory), QStringLiteral("n/a"));
+        for (StatRow row : {StatRow::Conversion, StatRow::Display, StatRow::DiskWrite,
+                            StatRow::Total, StatRow::Acquisition, StatRow::AvgBufferInterval}) {
+            const double value = app.Number(row);
+            QVERIFY2(value >= 0.0 && value < 100.0, qPrintable(app.Value(row)));
+        }
+        QVERIFY(app.Number(StatRow::DiskWritePerSec) > 0.0);
+        QVERIFY(QFileInfo(app.data.Settings.FileName).size() > 1000);
+        // Every buffer went to the file: 40 bytes a pass.
+        QCOMPARE(QFileInfo(app.data.Settings.FileName).size(),
+                 app.window->Statistics().BufferCount * 40);
+        Grab(*app.window, QStringLiteral("main_window_after_run.png"));
+    }
+
+    void driverRunKeepsPace() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        AppSettings& s = app.data.Settings;
+        s.SamplingRate = 1000;
+        // A ring of 50 buffers (50 ms of slack) so that a shared, loaded test machine
+        // stalling the event loop for a moment does not end the run with data lost.
+        s.BufferNumber = 50;
+        app.window->Run().StartRun();
+        QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Running"));
+        QTest::qWait(2000);
+        app.window->Run().StopRun();
+        QCOMPARE(app.window->StatusPanel(2)->text(), QStringLiteral("No errors"));
+        QCOMPARE(app.Value(StatRow::BFTheory), QStringLiteral("10.00"));
+        const double average = app.Number(StatRow::AvgBufferInterval);
+        QVERIFY2(qAbs(average - 10.0) <= 0.1, qPrintable(app.Value(StatRow::AvgBufferInterval)));
+        QVERIFY(app.window->Statistics().BufferCount >= 150);
+    }
+
+    void cpuLoadOverrunsTheBuffers() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        AppSettings& s = app.data.Settings;
+        s.SamplingRate = 1000;  // 10 ms a buffer
+        s.AddCPUOverhead = 1;
+        s.BufferOverhead = 20000.0f;  // 20 ms of work a buffer
+        app.window->Run().StartRun();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.window->Run().IsRunning(), 5000);
+        QCOMPARE(app.window->StatusPanel(2)->text(), QStringLiteral("Buffer Overrun!"));
+        QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Stopped"));
+    }
+
+    void viewCommandOpensThenCloses() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        MainWindow& w = *app.window;
+        w.ToggleHistogramView(HistogramKind::DiskWrite);
+        HistogramWindow* window = w.HistogramWindows().Window(HistogramKind::DiskWrite);
+        QVERIFY(window != nullptr && window->isVisible());
+        QTRY_VERIFY(w.Action(UiCommand::MenuHistoDiskWrite)->isChecked());
+        QVERIFY(w.Action(UiCommand::ToolDiskWrite)->isChecked());
+        w.ToggleHistogramView(HistogramKind::DiskWrite);
+        QTRY_VERIFY(w.HistogramWindows().Window(HistogramKind::DiskWrite) == nullptr);
+        QVERIFY(!w.Action(UiCommand::MenuHistoDiskWrite)->isChecked());
+        QVERIFY(!w.Action(UiCommand::ToolDiskWrite)->isChecked());
+    }
+
+    void histogramWindowAfterARun() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        app.data.Settings.DisableDataAcquisition = 1;
+        QTimer::singleShot(300, app.window.get(), [&] { app.window->Run().StopRun(); });
+        app.window->Run().StartRun();
+        app.window->ToggleHistogramView(HistogramKind::TotalTime);
+        HistogramWindow* window = app.window->HistogramWindows().Window(HistogramKind::TotalTime);
+        QVERIFY(window != nullptr);
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(app.data.HistTotalTime->TotalCount() > 0);
+        QTest::qWait(100);
+        Grab(*window, QStringLiteral("histogram_total_time.png"));
+    }
+
+    void closeIsRefusedWhileRunning() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        app.window->Run().StartRun();
+        QVERIFY(app.window->Run().IsRunning());
+        QVERIFY(!app.window->close());
+        QCOMPARE(app.messages, QStringList{"Stop measurement task before quitting!"});
+        QVERIFY(app.window->Run().IsRunning());
+        QVERIFY(QFile::exists(app.data.Settings.FileName));
+    }
+
+    // Closing when stopped saves the 24 settings and removes the data file this program
+    // run created; a data file that existed before the program is left alone.
+    void closeSavesSettingsAndRemovesOnlyOurDataFile_data() {
+        QTest::addColumn<bool>("existedBefore");
+        QTest::newRow("created by the run") << false;
+        QTest::newRow("existed before") << true;
+    }
+    void closeSavesSettingsAndRemovesOnlyOurDataFile() {
+        QFETCH(bool, existedBefore);
+        QTemporaryDir dir;
+        App app(dir.path());
+        const QString dataFile = app.data.Settings.FileName;
+        if (existedBefore) {
+            QFile file(dataFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        app.window->Run().StartRun();
+        QTest::qWait(100);
+        app.window->Run().StopRun();
+        QVERIFY(app.window->close());
+        QCOMPARE(QFile::exists(dataFile), existedBefore);
+
+        QSettings saved(app.store.FilePath(), QSettings::IniFormat);
+        saved.beginGroup(QStringLiteral("Properties"));
+        QCOMPARE(saved.childKeys().size(), 24);
+        QCOMPARE(saved.value(QStringLiteral("FileName")).toString(), dataFile);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
