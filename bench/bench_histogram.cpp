@@ -17,7 +17,9 @@
 namespace {
 
 // Observations spread over the first bins and now and then past the last one.
-std::int32_t Observation(std::int64_t i) { return static_cast<std::int32_t>((i * 37) % 1100); }
+std::int32_t Observation(std::int64_t i) {
+    return static_cast<std::int32_t>((i * 37) % 1100);
+}
 
 void NewDataWithoutChart(benchmark::State& state) {
     kestrova::CHistogram histogram;

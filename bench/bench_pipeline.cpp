@@ -109,7 +109,8 @@ struct Run {
     PerfCounter counter;
     QuietHistogramHost host;
     RunController run{RunComponents{data, stats, model, sr, ldd, chart, writer, counter, host}};
-    BufferPipeline pipeline{PipelineComponents{data, stats, model, sr, chart, writer, counter, run}};
+    BufferPipeline pipeline{
+        PipelineComponents{data, stats, model, sr, chart, writer, counter, run}};
 };
 
 QTemporaryDir& Directory() {
@@ -129,7 +130,9 @@ void Turn(benchmark::State& state, int liveTexts) {
     }
 }
 
-void BM_TurnStagesOff(benchmark::State& state) { Turn(state, 0); }
+void BM_TurnStagesOff(benchmark::State& state) {
+    Turn(state, 0);
+}
 
 // The pass alone, without the loop's processEvents().
 void BM_PassStagesOff(benchmark::State& state) {
@@ -138,7 +141,9 @@ void BM_PassStagesOff(benchmark::State& state) {
         r.pipeline.DoBufferFilledEvent(0);
     }
 }
-void BM_TurnLiveTexts(benchmark::State& state) { Turn(state, 1); }
+void BM_TurnLiveTexts(benchmark::State& state) {
+    Turn(state, 1);
+}
 
 void BM_TurnBareLoop(benchmark::State& state) {
     PerfCounter counter;
@@ -241,8 +246,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!Directory().isValid()) {
-        std::fprintf(stderr, "cannot create a directory under %s\n",
-                     qPrintable(BenchDirectory()));
+        std::fprintf(stderr, "cannot create a directory under %s\n", qPrintable(BenchDirectory()));
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();

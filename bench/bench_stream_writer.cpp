@@ -9,7 +9,7 @@
 //   --benchmark_report_aggregates_only=true      (then read the "min" and "median" rows)
 //
 // PATH (default $KESTROVA_BENCH_DIR, else /var/tmp) should be on the disk to be measured,
-// not on tmpfs. Files are truncated every 64 MiB so that the disk does not fill.
+// not on tmpfs. Files are truncated every 256 MiB so that the disk does not fill.
 
 #include "app_error.h"
 #include "stream_writer.h"
@@ -36,7 +36,7 @@ using kestrova::StreamWriter;
 
 namespace {
 
-constexpr std::int64_t kFileLimit = std::int64_t{64} << 20;
+constexpr std::int64_t kFileLimit = std::int64_t{256} << 20;
 constexpr std::size_t kMaxBlock = 65536;
 
 struct FlagSet {

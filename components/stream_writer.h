@@ -44,11 +44,11 @@ public:
     /// name and the system's text when the file cannot be opened.
     virtual void OpenFile(const QString& name);
 
-    /// Append `byteCount` bytes from `first` (any count, also odd ones). Do not allocate.
+    /// Append `byteCount` bytes from `first` (any count, also odd ones). Never allocate.
     /// Overlapped: the block is queued for the writer thread (waiting while the queue is
     /// full); a block of 32 KiB or more for a page-cache file (neither no-cache nor
-    /// write-through) is written at the call when the queue is empty, as a cached
-    /// overlapped write completes at once on Windows.
+    /// write-through) is written at the call when the queue is empty, because there the
+    /// write is only a copy into the page cache and the queue would add a second one.
     /// Raises when no file is open, when the write fails, or, in overlapped mode, when an
     /// earlier queued write failed. After a failure every further write raises the same
     /// error and writes nothing, so that the file never gets a hole or a reordering.

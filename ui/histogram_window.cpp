@@ -32,8 +32,12 @@ const QColor kReadoutText{0, 255, 0};
 const QColor kReadoutBackground{0, 72, 0};
 const QColor kCaptionText{160, 220, 160};
 
-QString Milliseconds(int value) { return QStringLiteral("%1 ms").arg(value); }
-QString Percent(int value) { return QStringLiteral("%1%").arg(value); }
+QString Milliseconds(int value) {
+    return QStringLiteral("%1 ms").arg(value);
+}
+QString Percent(int value) {
+    return QStringLiteral("%1%").arg(value);
+}
 
 QFont SmallFont(const QFont& base) {
     QFont font = base;
@@ -68,8 +72,8 @@ QPixmap DrawDragIcon(int side) {
     painter.setBrush(QColor(0, 150, 0));
     for (int i = 0; i < 3; ++i) {
         const qreal height = heights[i] * sheet.height();
-        painter.drawRect(QRectF(sheet.left() + barWidth * (0.7 + 1.5 * i), baseline - height,
-                                barWidth, height));
+        painter.drawRect(
+            QRectF(sheet.left() + barWidth * (0.7 + 1.5 * i), baseline - height, barWidth, height));
     }
 
     QPen arrowPen(QColor(0, 255, 0), side * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -85,12 +89,10 @@ QPixmap DrawDragIcon(int side) {
 }  // namespace
 
 HistogramWindow::HistogramWindow(HistogramKind kind, RunModel& model,
-                                 std::function<CHistogram*()> currentHistogram,
-                                 QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                  Qt::WindowCloseButtonHint),
+                                 std::function<CHistogram*()> currentHistogram, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       m_kind(kind),
       m_traits(HistogramWindowTraits::For(kind)),
       m_model(model),
@@ -133,7 +135,9 @@ HistogramWindow::HistogramWindow(HistogramKind kind, RunModel& model,
     }
 }
 
-Control& HistogramWindow::Histo() { return *m_histo; }
+Control& HistogramWindow::Histo() {
+    return *m_histo;
+}
 
 CHistogram* HistogramWindow::CurrentHistogram() const {
     return m_currentHistogram ? m_currentHistogram() : nullptr;
@@ -174,8 +178,8 @@ QWidget* HistogramWindow::BuildReadouts() {
         values[row]->setObjectName(QLatin1String(valueNames[row]));
         values[row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // Wide enough for "1024 ms" so that the panel does not jump while scrolling.
-        values[row]->setMinimumWidth(values[row]->fontMetrics().horizontalAdvance(
-            QStringLiteral("0000 ms")));
+        values[row]->setMinimumWidth(
+            values[row]->fontMetrics().horizontalAdvance(QStringLiteral("0000 ms")));
         grid->addWidget(caption, row, 0);
         grid->addWidget(values[row], row, 1);
     }
@@ -186,8 +190,7 @@ QWidget* HistogramWindow::BuildReadouts() {
 }
 
 QScrollBar* HistogramWindow::AddBar(QWidget* strip, const char* name, const QString& caption,
-                                    int minimum, int maximum, int pageStep, int value,
-                                    int column) {
+                                    int minimum, int maximum, int pageStep, int value, int column) {
     auto* grid = static_cast<QGridLayout*>(strip->layout());
     auto* label = new QLabel(caption, strip);
     label->setAlignment(Qt::AlignCenter);
@@ -218,10 +221,10 @@ QWidget* HistogramWindow::BuildControlStrip() {
     grid->setVerticalSpacing(2);
 
     const int offsetXInitial = 1;
-    m_rescaleY = AddBar(strip, "RescaleY", QStringLiteral("Frequency Range"), 1,
-                        kVerticalFullScale, 10, kVerticalFullScale, 0);
-    m_offsetX = AddBar(strip, "OffsetX", QStringLiteral("Time Start"), 0,
-                       m_traits.offsetXMaximum, 128, offsetXInitial, 1);
+    m_rescaleY = AddBar(strip, "RescaleY", QStringLiteral("Frequency Range"), 1, kVerticalFullScale,
+                        10, kVerticalFullScale, 0);
+    m_offsetX = AddBar(strip, "OffsetX", QStringLiteral("Time Start"), 0, m_traits.offsetXMaximum,
+                       128, offsetXInitial, 1);
     m_rescaleX = AddBar(strip, "RescaleX", QStringLiteral("Time Range"), 16,
                         m_traits.rescaleXMaximum, 128, m_traits.rescaleXInitial, 2);
     const char* captionNames[] = {"Text2", "Text3", "Text4"};
@@ -348,9 +351,7 @@ void HistogramWindow::OnRescaleX(int value) {
 }
 
 void HistogramWindow::OnRescaleY(int value) {
-    RunStep([&] {
-        SendScale(dispid::chart::kVerticalSpan, value, m_freqRange, Percent(value));
-    });
+    RunStep([&] { SendScale(dispid::chart::kVerticalSpan, value, m_freqRange, Percent(value)); });
 }
 
 }  // namespace kestrova

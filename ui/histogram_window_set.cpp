@@ -2,6 +2,9 @@
 
 #include "histogram_window.h"
 
+#include "app_error.h"
+#include "c_histogram.h"
+
 namespace kestrova {
 
 namespace {
@@ -14,8 +17,18 @@ HistogramWindowSet::HistogramWindowSet(RunModel& model, HistogramLookup histogra
     : m_model(model), m_histograms(std::move(histograms)) {}
 
 HistogramWindowSet::~HistogramWindowSet() {
-    for (auto& window : m_windows) {
-        delete window.data();  // top-level windows have no parent to delete them
+    for (HistogramKind kind :
+         {HistogramKind::BufInterval, HistogramKind::DiskWrite, HistogramKind::TotalTime}) {
+        HistogramWindow* window = Window(kind);
+        if (window == nullptr) {
+            continue;
+        }
+        // The histograms outlive the windows: never leave one bound to a deleted chart.
+        CHistogram* histogram = m_histograms ? m_histograms(kind) : nullptr;
+        if (histogram != nullptr && histogram->Chart() == &window->Histo()) {
+            RunStep([histogram] { histogram->SetChart(nullptr); });
+        }
+        delete window;  // top-level windows have no parent to delete them
     }
 }
 

@@ -27,7 +27,9 @@ using namespace kestrova;
 namespace {
 
 // A chart that reports itself visible, as a shown or merely hidden window's chart does.
-void MakeVisible(RecordingControl& chart) { chart.SetGetResult(QStringLiteral("Visible"), true); }
+void MakeVisible(RecordingControl& chart) {
+    chart.SetGetResult(QStringLiteral("Visible"), true);
+}
 
 QStringList GainLines(const RecordingControl& chart) {
     return chart.Log().filter(QStringLiteral("putByName ChnXformGain"));
@@ -329,8 +331,8 @@ private slots:
         QTest::newRow("1024 bins: long times counted, not exported")
             << 1024 << std::vector<int>{1023, 1024, 5000, 0} << "BufferIntervalTime" << 1024
             << std::vector<int>{0, 1, 1023, 1};
-        QTest::newRow("empty 1024 bins") << 1024 << std::vector<int>{} << "TotalProcessingTime"
-                                         << 1024 << std::vector<int>{};
+        QTest::newRow("empty 1024 bins")
+            << 1024 << std::vector<int>{} << "TotalProcessingTime" << 1024 << std::vector<int>{};
         QTest::newRow("large count, no grouping")
             << 10 << std::vector<int>(12345, 4) << "X" << 11 << std::vector<int>{4, 12345};
         QTest::newRow("zero bins") << 0 << std::vector<int>{} << "X" << 1 << std::vector<int>{};

@@ -31,7 +31,9 @@ void Activate(QWidget* window) {
     QCoreApplication::sendEvent(window, &activate);
 }
 
-void RunDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void RunDeferredDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // A run's histogram and the model, as the main window holds them, and the windows opened
 // on them. Windows still open at the end are closed, so that no chart outlives its binding.
@@ -91,13 +93,13 @@ private slots:
         QTest::addColumn<int>("timeMaximum");
         QTest::addColumn<int>("rangeInitial");
         QTest::addColumn<bool>("chartTip");
-        QTest::newRow("buffer interval") << HistogramKind::BufInterval
-                                         << "Buffer Interval Histogram" << 1024 << 1024 << 1023
-                                         << true;
+        QTest::newRow("buffer interval")
+            << HistogramKind::BufInterval << "Buffer Interval Histogram" << 1024 << 1024 << 1023
+            << true;
         QTest::newRow("disk write") << HistogramKind::DiskWrite << "Disk Write Time Histogram"
                                     << 100 << 1023 << 1023 << false;
-        QTest::newRow("total time") << HistogramKind::TotalTime << "Total Time Histogram"
-                                    << 1024 << 1024 << 500 << true;
+        QTest::newRow("total time")
+            << HistogramKind::TotalTime << "Total Time Histogram" << 1024 << 1024 << 500 << true;
     }
     void dressingPerKind() {
         QFETCH(HistogramKind, kind);
@@ -128,9 +130,9 @@ private slots:
             const char* name;
             int minimum, maximum, pageStep, value;
         };
-        for (const BarCase& expected : {BarCase{"RescaleY", 1, 100, 10, 100},
-                                        BarCase{"OffsetX", 0, timeMaximum, 128, 1},
-                                        BarCase{"RescaleX", 16, timeMaximum, 128, rangeInitial}}) {
+        for (const BarCase& expected :
+             {BarCase{"RescaleY", 1, 100, 10, 100}, BarCase{"OffsetX", 0, timeMaximum, 128, 1},
+              BarCase{"RescaleX", 16, timeMaximum, 128, rangeInitial}}) {
             QScrollBar* bar = Bar(window, expected.name);
             QVERIFY2(bar != nullptr, expected.name);
             QCOMPARE(bar->orientation(), Qt::Horizontal);
@@ -266,21 +268,20 @@ private slots:
         option.sliderValue = offset->value();
         option.pageStep = offset->pageStep();
         option.singleStep = offset->singleStep();
-        const QRect thumb = offset->style()->subControlRect(
-            QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, offset);
+        const QRect thumb = offset->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                            QStyle::SC_ScrollBarSlider, offset);
         QVERIFY(thumb.isValid());
 
         QTest::mousePress(offset, Qt::LeftButton, Qt::NoModifier, thumb.center());
         QMouseEvent move(QEvent::MouseMove, QPointF(thumb.center() + QPoint(30, 0)),
-                         offset->mapToGlobal(QPointF(thumb.center() + QPoint(30, 0))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                         offset->mapToGlobal(QPointF(thumb.center() + QPoint(30, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(offset, &move);
         const int held = offset->sliderPosition();
         QVERIFY(held > 0);
         QCOMPARE(Readout(window, "lbTimeStart"), QStringLiteral("%1 ms").arg(held));
         QCOMPARE(Scale(window, chart::kHorizontalStart), held);
-        QTest::mouseRelease(offset, Qt::LeftButton, Qt::NoModifier,
-                            thumb.center() + QPoint(30, 0));
+        QTest::mouseRelease(offset, Qt::LeftButton, Qt::NoModifier, thumb.center() + QPoint(30, 0));
         QCOMPARE(offset->value(), held);
     }
 
