@@ -61,18 +61,22 @@ void BufferPipeline::DoBufferFilledEvent(std::int32_t bufIndex) noexcept {
     // The running average pass time, not this buffer's own.
     RunStep([&] { Feed(HistogramKind::TotalTime, perBufferMs(stats.TotalTimeSum)); });
     RunStep([&] {
-        stats.ProcessingTime = perBufferMs(stats.TotalTimeSum) - perBufferMs(stats.DiskWriteTimeSum) -
-                               perBufferMs(stats.DisplayTimeSum) -
-                               perBufferMs(stats.ConversionTimeSum);
+        stats.ProcessingTime =
+            perBufferMs(stats.TotalTimeSum) - perBufferMs(stats.DiskWriteTimeSum) -
+            perBufferMs(stats.DisplayTimeSum) - perBufferMs(stats.ConversionTimeSum);
     });
     if (settings.ShowRealTimeResult == 1) {
         RunStep([&] { m_display.ShowPassFigures(); });
     }
 }
 
-void BufferPipeline::ShowStatistics() { m_display.ShowStatistics(); }
+void BufferPipeline::ShowStatistics() {
+    m_display.ShowStatistics();
+}
 
-void BufferPipeline::StreamToDisk() noexcept { m_disk.StreamToDisk(); }
+void BufferPipeline::StreamToDisk() noexcept {
+    m_disk.StreamToDisk();
+}
 
 void BufferPipeline::ConvertBuffer(std::int32_t bufIndex) {
     const AppSettings& settings = m_parts.data.Settings;
@@ -145,9 +149,8 @@ void BufferPipeline::MeasureBufferInterval() noexcept {
         frequency = static_cast<double>(counter.Frequency());
         now = static_cast<double>(counter.Count());
     });
-    RunStep([&] {
-        stats.LastBufferInterval = Divide(now - stats.IntervalMark, frequency) * 1000.0;
-    });
+    RunStep(
+        [&] { stats.LastBufferInterval = Divide(now - stats.IntervalMark, frequency) * 1000.0; });
     RunStep([&] { Feed(HistogramKind::BufInterval, stats.LastBufferInterval); });
     // Read after the histogram update: the next interval starts at the end of this stage.
     RunStep([&] { stats.IntervalMark = static_cast<double>(counter.Count()); });
@@ -211,7 +214,7 @@ double BufferPipeline::SecondsSince(std::int64_t start) {
 
 void BufferPipeline::Feed(HistogramKind kind, double ms) {
     CHistogram* histogram = m_parts.data.Histogram(kind);
-    if (histogram != nullptr) {
+    if (histogram != nullptr && m_parts.model.IsEnabled(RunModel::MenuOf(kind))) {
         histogram->NewData(ToInt32(ms));
     }
 }

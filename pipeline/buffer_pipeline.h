@@ -16,7 +16,8 @@ namespace kestrova {
 /// for an overrun and shows the figures, timing every stage with the run's PerfCounter
 /// (sums in seconds, averages and intervals in ms, into RunStatistics). Owned by the
 /// main window beside the run controller; user-interface thread only. A pass never
-/// yields, never raises, and allocates nothing while the live texts are off.
+/// yields and never raises; while the live texts are off it allocates nothing unless a
+/// stage fails.
 class BufferPipeline : public RunPipeline {
 public:
     explicit BufferPipeline(const PipelineComponents& parts);

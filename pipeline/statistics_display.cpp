@@ -26,7 +26,8 @@ void StatisticsDisplay::ShowStatistics() {
     model.SetValueText(StatRow::Total, FormatTwoDecimals(AverageMs(stats.TotalTimeSum), locale));
     model.SetValueText(StatRow::Conversion,
                        FormatTwoDecimals(AverageMs(stats.ConversionTimeSum), locale));
-    model.SetValueText(StatRow::Display, FormatTwoDecimals(AverageMs(stats.DisplayTimeSum), locale));
+    model.SetValueText(StatRow::Display,
+                       FormatTwoDecimals(AverageMs(stats.DisplayTimeSum), locale));
     model.SetValueText(StatRow::AvgBufferInterval,
                        FormatTwoDecimals(stats.AvgBufferInterval, locale));
     model.SetValueText(StatRow::Acquisition, FormatTwoDecimals(stats.LastBufferInterval, locale));
@@ -59,9 +60,11 @@ void StatisticsDisplay::ShowStatistics() {
         return;
     }
     model.SetValueText(StatRow::TotalData, FormatGroupedWhole(stats.TotalDataKB, locale));
-    model.SetValueText(StatRow::TotalSample,
-                       FormatGroupedWhole(IntDivide(stats.TotalDataKB, stats.BytesPerSample), locale));
-    model.SetValueText(StatRow::DiskWritePerSec, FormatGroupedOneDecimal(stats.DiskWriteRate, locale));
+    model.SetValueText(
+        StatRow::TotalSample,
+        FormatGroupedWhole(IntDivide(stats.TotalDataKB, stats.BytesPerSample), locale));
+    model.SetValueText(StatRow::DiskWritePerSec,
+                       FormatGroupedOneDecimal(stats.DiskWriteRate, locale));
     model.SetValueText(StatRow::DiskWriteSampleRate,
                        FormatGroupedOneDecimal(Divide(static_cast<double>(stats.DiskWriteRate),
                                                       static_cast<double>(stats.BytesPerSample)),

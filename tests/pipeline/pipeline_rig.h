@@ -59,7 +59,8 @@ struct PipelineRig {
     Counter counter;
     FakeHistogramHost<Controls> host;
     RunController run{RunComponents{data, stats, model, sr, ldd, chart, writer, counter, host}};
-    BufferPipeline pipeline{PipelineComponents{data, stats, model, sr, chart, writer, counter, run}};
+    BufferPipeline pipeline{
+        PipelineComponents{data, stats, model, sr, chart, writer, counter, run}};
 };
 
 }  // namespace kestrova::testing

@@ -53,8 +53,8 @@ QList<std::int64_t> PassReadings(std::int64_t start, const PassTiming& pass) {
     const std::int64_t converted = start + pass.conversion;
     const std::int64_t displayed = converted + pass.display;
     const std::int64_t written = displayed + pass.disk;
-    return {start,     start,   converted, converted, displayed, displayed,
-            written,   written, written,   written,   start + pass.total};
+    return {start,   start,   converted, converted, displayed,         displayed,
+            written, written, written,   written,   start + pass.total};
 }
 
 /// Readings for the start of a run and then the passes, back to back.
@@ -95,7 +95,7 @@ private slots:
     void passes_data() {
         QTest::addColumn<int>("simulated");  // DisableDataAcquisition
         QTest::addColumn<QList<PassTiming>>("passes");
-        QTest::addColumn<int>("stopPass");  // the pass whose overrun check stops, 0 none
+        QTest::addColumn<int>("stopPass");        // the pass whose overrun check stops, 0 none
         QTest::addColumn<QList<double>>("sums");  // conversion, display, disk, total (s)
         QTest::addColumn<double>("processingMs");
         QTest::addColumn<double>("lastIntervalMs");
@@ -109,36 +109,36 @@ private slots:
         // interval stage (5600): 3.6 ms, and the average is that one interval.
         QTest::newRow("one pass: interval from the start's mark")
             << 0 << QList<PassTiming>{{100, 200, 300, 2000}} << 0
-            << QList<double>{0.0001, 0.0002, 0.0003, 0.002} << 1.4 << 3.6 << 3.6
-            << QList<int>{2} << QList<int>{0} << QList<int>{4}
-            << QStringList{"2.00", "1.40"};
+            << QList<double>{0.0001, 0.0002, 0.0003, 0.002} << 1.4 << 3.6 << 3.6 << QList<int>{2}
+            << QList<int>{0} << QList<int>{4} << QStringList{"2.00", "1.40"};
         // HistTotalTime gets the running average pass time, not the pass's own.
         QTest::newRow("passes of 2, 4, 6 ms feed 2, 3, 4")
             << 0
-            << QList<PassTiming>{{100, 200, 300, 2000}, {100, 200, 300, 4000},
+            << QList<PassTiming>{{100, 200, 300, 2000},
+                                 {100, 200, 300, 4000},
                                  {100, 200, 300, 6000}}
             << 0 << QList<double>{0.0003, 0.0006, 0.0009, 0.012} << 3.4 << 4.0 << 3.2
             << QList<int>{2, 3, 4} << QList<int>{0, 0, 0} << QList<int>{2, 4, 4}
             << QStringList{"4.00", "3.40"};
         // Disk times 1.5, 2.5, 3.5 ms; running averages 2, 2.5, 3 ms; intervals 4.5, 3, 4.
         QTest::newRow("histogram values round half to even")
-            << 0
-            << QList<PassTiming>{{0, 0, 1500, 2000}, {0, 0, 2500, 3000}, {0, 0, 3500, 4000}}
+            << 0 << QList<PassTiming>{{0, 0, 1500, 2000}, {0, 0, 2500, 3000}, {0, 0, 3500, 4000}}
             << 0 << QList<double>{0.0, 0.0, 0.0075, 0.009} << 0.5 << 4.0 << 11.5 / 3
             << QList<int>{2, 2, 3} << QList<int>{2, 2, 4} << QList<int>{3, 4, 4}
             << QStringList{"3.00", "0.50"};
         // Pass 3 sees 0.302 s for the first two buffers: more than 3 x 0.1 s. The pass
         // still adds its time, feeds HistTotalTime and shows its figures after the stop.
         QTest::newRow("overrun once the previous passes exceed k x 0.1 s")
-            << 0
-            << QList<PassTiming>{{0, 0, 0, 100000}, {0, 0, 0, 202000}, {0, 0, 0, 1000}} << 3
+            << 0 << QList<PassTiming>{{0, 0, 0, 100000}, {0, 0, 0, 202000}, {0, 0, 0, 1000}} << 3
             << QList<double>{0.0, 0.0, 0.0, 0.303} << 101.0 << 202.0 << 305.0 / 3
             << QList<int>{100, 101, 151} << QList<int>{0, 0, 0} << QList<int>{3, 100, 202}
             << QStringList{"101.00", "101.00"};
         // Passes 3 and 4 see exactly 0.3 s and 0.4 s: equal to the budget, no overrun.
         QTest::newRow("exactly k x 0.1 s does not overrun")
             << 0
-            << QList<PassTiming>{{0, 0, 0, 100000}, {0, 0, 0, 200000}, {0, 0, 0, 100000},
+            << QList<PassTiming>{{0, 0, 0, 100000},
+                                 {0, 0, 0, 200000},
+                                 {0, 0, 0, 100000},
                                  {0, 0, 0, 1000}}
             << 0 << QList<double>{0.0, 0.0, 0.0, 0.401} << 100.25 << 100.0 << 100.75
             << QList<int>{100, 100, 133, 150} << QList<int>{0, 0, 0, 0}
@@ -150,9 +150,8 @@ private slots:
             << QList<int>{251, 500} << QList<int>{0, 0} << QList<int>{3, 500}
             << QStringList{"251.00", "251.00"};
         QTest::newRow("never in simulated acquisition")
-            << 1
-            << QList<PassTiming>{{0, 0, 0, 500000}, {0, 0, 0, 500000}, {0, 0, 0, 500000}}
-            << 0 << QList<double>{0.0, 0.0, 0.0, 1.5} << 500.0 << 500.0 << 1003.0 / 3
+            << 1 << QList<PassTiming>{{0, 0, 0, 500000}, {0, 0, 0, 500000}, {0, 0, 0, 500000}} << 0
+            << QList<double>{0.0, 0.0, 0.0, 1.5} << 500.0 << 500.0 << 1003.0 / 3
             << QList<int>{500, 500, 500} << QList<int>{0, 0, 0} << QList<int>{3, 500, 500}
             << QStringList{"500.00", "500.00"};
     }
@@ -258,9 +257,9 @@ private slots:
         QVERIFY(rig.sr.Log().isEmpty());
         QVERIFY(rig.chart.Log().isEmpty());
         QVERIFY(rig.writer.log.isEmpty());
-        QCOMPARE(rig.stats.LastBufferInterval, 2.0);   // 5600 to 7600
-        QCOMPARE(rig.stats.AvgBufferInterval, 2.8);    // (3.6 + 2.0) / 2
-        QCOMPARE(rig.stats.ProcessingTime, 1.4);       // 2 - 0.3 - 0.2 - 0.1
+        QCOMPARE(rig.stats.LastBufferInterval, 2.0);  // 5600 to 7600
+        QCOMPARE(rig.stats.AvgBufferInterval, 2.8);   // (3.6 + 2.0) / 2
+        QCOMPARE(rig.stats.ProcessingTime, 1.4);      // 2 - 0.3 - 0.2 - 0.1
         const HistogramKind kinds[] = {HistogramKind::BufInterval, HistogramKind::DiskWrite,
                                        HistogramKind::TotalTime};
         for (int i = 0; i < 3; ++i) {
@@ -283,9 +282,9 @@ private slots:
                                << "invoke 112 I2:1 I4:10 R4[11] I4:0 I2:0 I4:0";
         QTest::newRow("counts") << 0 << 10 << 3 << "invoke 161 I2:3 I2[11] I4:0"
                                 << "invoke 112 I2:1 I4:10 I2[11] I4:0 I2:0 I4:0";
-        QTest::newRow("highest 16-bit index") << 0 << 10 << 32767
-                                              << "invoke 161 I2:32767 I2[11] I4:0"
-                                              << "invoke 112 I2:1 I4:10 I2[11] I4:0 I2:0 I4:0";
+        QTest::newRow("highest 16-bit index")
+            << 0 << 10 << 32767 << "invoke 161 I2:32767 I2[11] I4:0"
+            << "invoke 112 I2:1 I4:10 I2[11] I4:0 I2:0 I4:0";
         QTest::newRow("32767 samples, all plotted")
             << 0 << 32767 << 0 << "invoke 161 I2:0 I2[32768] I4:0"
             << "invoke 112 I2:1 I4:32767 I2[32768] I4:0 I2:0 I4:0";
@@ -326,8 +325,8 @@ private slots:
         QTest::addColumn<bool>("conversionTimed");
         QTest::addColumn<bool>("displayTimed");
 
-        QTest::newRow("fetch fails") << 0 << int(dispid::sr::kCopyBufferCounts) << false << false
-                                     << true;
+        QTest::newRow("fetch fails")
+            << 0 << int(dispid::sr::kCopyBufferCounts) << false << false << true;
         QTest::newRow("index above 16 bits") << 32768 << 0 << false << false << true;
         QTest::newRow("index below 16 bits") << -32769 << 0 << false << false << true;
         QTest::newRow("chart fails") << 0 << 0 << true << true << false;
@@ -402,12 +401,11 @@ private slots:
         QByteArray plotted;
         rig.chart.SetInvokeHandler(dispid::chart::kTraceData, [&](std::span<Variant> args) {
             const int points = args[1].ToInt32();
-            plotted = volts == 1 ? QByteArray(reinterpret_cast<const char*>(
-                                                  args[2].SingleArray().data()),
-                                              points * 4)
-                                 : QByteArray(reinterpret_cast<const char*>(
-                                                  args[2].Int16Array().data()),
-                                              points * 2);
+            plotted = volts == 1
+                          ? QByteArray(reinterpret_cast<const char*>(args[2].SingleArray().data()),
+                                       points * 4)
+                          : QByteArray(reinterpret_cast<const char*>(args[2].Int16Array().data()),
+                                       points * 2);
             return Variant();
         });
         rig.run.StartRun();
@@ -433,8 +431,10 @@ private slots:
         QTest::newRow("4 x 10 + 4 us spins until 44 us")
             << 0 << 1 << 4.0f << 4.0f << kReadingsPerPass + 6;
         QTest::newRow("processing off does not spin") << 1 << 1 << 4.0f << 4.0f << kReadingsPerPass;
-        QTest::newRow("load option off does not spin") << 0 << 0 << 4.0f << 4.0f << kReadingsPerPass;
-        QTest::newRow("a target of 0 returns at once") << 0 << 1 << 0.0f << 0.0f << kReadingsPerPass;
+        QTest::newRow("load option off does not spin")
+            << 0 << 0 << 4.0f << 4.0f << kReadingsPerPass;
+        QTest::newRow("a target of 0 returns at once")
+            << 0 << 1 << 0.0f << 0.0f << kReadingsPerPass;
     }
     void simulatedLoadReadings() {
         QFETCH(int, processingOff);

@@ -68,37 +68,37 @@ private slots:
 
         const QString ok = QStringLiteral("No errors");
         QTest::newRow("20 bytes in 0.4 ms: 50 kB/s")
-            << 0 << 10 << 10 << 0LL << 400LL << 1000000LL << "" << "WriteInt16s 20" << 50 << 0
-            << ok;
+            << 0 << 10 << 10 << 0LL << 400LL << 1000000LL << ""
+            << "WriteInt16s 20" << 50 << 0 << ok;
         QTest::newRow("12.5 kB/s rounds to 12")
-            << 0 << 3125 << 3125 << 0LL << 500000LL << 1000000LL << "" << "WriteInt16s 6250" << 12
-            << 6 << ok;
+            << 0 << 3125 << 3125 << 0LL << 500000LL << 1000000LL << ""
+            << "WriteInt16s 6250" << 12 << 6 << ok;
         QTest::newRow("13.5 kB/s rounds to 14")
-            << 0 << 3375 << 3375 << 0LL << 500000LL << 1000000LL << "" << "WriteInt16s 6750" << 14
-            << 6 << ok;
+            << 0 << 3375 << 3375 << 0LL << 500000LL << 1000000LL << ""
+            << "WriteInt16s 6750" << 14 << 6 << ok;
         QTest::newRow("volts: 4 bytes a sample")
-            << 1 << 250 << 250 << 1000LL << 1001000LL << 1000000LL << "" << "WriteSingles 1000"
-            << 1 << 1 << ok;
+            << 1 << 250 << 250 << 1000LL << 1001000LL << 1000000LL << ""
+            << "WriteSingles 1000" << 1 << 1 << ok;
         // 5 s of a nanosecond counter: beyond a 32-bit count difference, still measured.
         QTest::newRow("elapsed counts beyond 32 bits")
             << 0 << 12500 << 12500 << 0LL << 5000000000LL << 1000000000LL << ""
             << "WriteInt16s 25000" << 5 << 25 << ok;
         QTest::newRow("no time elapsed")
-            << 0 << 10 << 10 << 1000LL << 1000LL << 1000000LL << "" << "WriteInt16s 20"
-            << kEarlierRate << kEarlierTotalKB << "Division by zero";
+            << 0 << 10 << 10 << 1000LL << 1000LL << 1000000LL << ""
+            << "WriteInt16s 20" << kEarlierRate << kEarlierTotalKB << "Division by zero";
         QTest::newRow("counter without frequency")
-            << 0 << 10 << 10 << 0LL << 400LL << 0LL << "" << "WriteInt16s 20" << kEarlierRate
-            << kEarlierTotalKB << "Division by zero";
+            << 0 << 10 << 10 << 0LL << 400LL << 0LL << ""
+            << "WriteInt16s 20" << kEarlierRate << kEarlierTotalKB << "Division by zero";
         QTest::newRow("write fails")
             << 0 << 10 << 10 << 0LL << 400LL << 1000000LL << "Input/output error"
             << "WriteInt16s 20" << kEarlierRate << kEarlierTotalKB << "Input/output error";
         // The byte count overflows before any buffer is touched.
         QTest::newRow("byte count beyond 32 bits")
-            << 1 << 10 << 600000000 << 0LL << 400LL << 1000000LL << "" << "" << kEarlierRate
-            << kEarlierTotalKB << "Overflow";
+            << 1 << 10 << 600000000 << 0LL << 400LL << 1000000LL << ""
+            << "" << kEarlierRate << kEarlierTotalKB << "Overflow";
         QTest::newRow("block longer than the buffer")
-            << 0 << 10 << 12 << 0LL << 400LL << 1000000LL << "" << "" << kEarlierRate
-            << kEarlierTotalKB << "Subscript out of range";
+            << 0 << 10 << 12 << 0LL << 400LL << 1000000LL << ""
+            << "" << kEarlierRate << kEarlierTotalKB << "Subscript out of range";
     }
     void oneCall() {
         QFETCH(int, volts);

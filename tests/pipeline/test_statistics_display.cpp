@@ -69,23 +69,23 @@ private slots:
         const RunStatistics four = FourBuffers();
         QTest::newRow("streaming, 10 samples at 100 Hz")
             << "C" << DisplaySettings{} << four << ""
-            << QStringList{"0.50", "0.75", "0.25", "1.00", "2.50", "3.46", "2.50", "100.00",
-                           "25.0", "12.5", "3,001", "1,500"};
+            << QStringList{"0.50", "0.75",   "0.25", "1.00", "2.50",  "3.46",
+                           "2.50", "100.00", "25.0", "12.5", "3,001", "1,500"};
         QTest::newRow("streaming disabled")
             << "C" << DisplaySettings{1, 0, 0, 100} << four << ""
-            << QStringList{"0.50", "0.75", "0.25", "0.00", "2.50", "3.46", "2.50", "100.00",
-                           "0.0", "0.0", "0.0", "0.0"};
+            << QStringList{"0.50", "0.75",   "0.25", "0.00", "2.50", "3.46",
+                           "2.50", "100.00", "0.0",  "0.0",  "0.0",  "0.0"};
         QTest::newRow("simulated acquisition")
             << "C" << DisplaySettings{0, 1, 0, 100} << four << ""
-            << QStringList{"0.50", "0.75", "0.25", "1.00", "2.50", "3.46", "2.50", "n/a",
-                           "25.0", "12.5", "3,001", "1,500"};
+            << QStringList{"0.50", "0.75", "0.25", "1.00", "2.50",  "3.46",
+                           "2.50", "n/a",  "25.0", "12.5", "3,001", "1,500"};
         RunStatistics small = four;
         small.TotalDataKB = 0;  // fewer than 1000 bytes so far
         small.DiskWriteRate = 0;
         QTest::newRow("less than 1000 bytes written")
             << "C" << DisplaySettings{} << small << ""
-            << QStringList{"0.50", "0.75", "0.25", "1.00", "2.50", "3.46", "2.50", "100.00",
-                           ".0", ".0", "", ""};
+            << QStringList{"0.50", "0.75",   "0.25", "1.00", "2.50", "3.46",
+                           "2.50", "100.00", ".0",   ".0",   "",     ""};
         // A run stopped before its first buffer: the sums and the average interval were
         // reset, the last interval and processing time are the previous run's.
         RunStatistics none = four;
@@ -94,21 +94,21 @@ private slots:
         none.DiskWriteTimeSum = none.AvgBufferInterval = 0.0;
         QTest::newRow("stopped before the first buffer")
             << "C" << DisplaySettings{} << none << ""
-            << QStringList{"0.00", "0.75", "0.00", "0.00", "0.00", "3.46", "0.00", "100.00",
-                           "25.0", "12.5", "3,001", "1,500"};
+            << QStringList{"0.00", "0.75",   "0.00", "0.00", "0.00",  "3.46",
+                           "0.00", "100.00", "25.0", "12.5", "3,001", "1,500"};
         QTest::newRow("live texts keep the pass's processing time")
             << "C" << DisplaySettings{0, 0, 1, 100} << four << ""
-            << QStringList{"0.50", kUntouched, "0.25", "1.00", "2.50", "3.46", "2.50", "100.00",
-                           "25.0", "12.5", "3,001", "1,500"};
+            << QStringList{"0.50", kUntouched, "0.25", "1.00", "2.50",  "3.46",
+                           "2.50", "100.00",   "25.0", "12.5", "3,001", "1,500"};
         QTest::newRow("German separators")
             << "de_DE" << DisplaySettings{} << four << ""
-            << QStringList{"0,50", "0,75", "0,25", "1,00", "2,50", "3,46", "2,50", "100,00",
-                           "25,0", "12,5", "3.001", "1.500"};
+            << QStringList{"0,50", "0,75",   "0,25", "1,00", "2,50",  "3,46",
+                           "2,50", "100,00", "25,0", "12,5", "3.001", "1.500"};
         // The expected interval fails: it and every row written after it keep their texts.
         QTest::newRow("sampling rate 0")
             << "C" << DisplaySettings{0, 0, 0, 0} << four << "Division by zero"
-            << QStringList{"0.50", kUntouched, "0.25", kUntouched, "2.50", "3.46", "2.50",
-                           kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
+            << QStringList{"0.50", kUntouched, "0.25",     kUntouched, "2.50",     "3.46",
+                           "2.50", kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
     }
     void texts() {
         QFETCH(QString, locale);
