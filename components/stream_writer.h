@@ -59,6 +59,9 @@ public:
     /// written are not counted); after CloseFile, the final count until the next
     /// OpenFile. Raises "Overflow" once the count no longer fits in 32 bits.
     virtual std::int32_t BytesWritten() const;
+    /// The same count in 64 bits, for callers that must not stop a long streaming run
+    /// once 2 GB have been written.
+    virtual std::int64_t TotalBytesWritten() const;
 
     /// Writes whatever is queued or staged, closes the file and ends the writer thread.
     /// Does nothing when no file is open. Releases everything even when it fails; raises

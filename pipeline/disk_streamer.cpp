@@ -58,13 +58,15 @@ void DiskStreamer::WriteBlockAndUpdateFigures() {
 
     const std::int64_t now = m_parts.counter.Count();
     const std::int64_t frequency = m_parts.counter.Frequency();
-    const std::int32_t written = writer.BytesWritten();
+    // The byte count is read in 64 bits: a 32-bit count would end a streaming run with an
+    // overflow after 2 GB, minutes into a fast run.
+    const std::int64_t written = writer.TotalBytesWritten();
     // The rate averages over the whole run so far, the time before the first buffer
     // included. The elapsed counts are 64-bit: a long run must not stop on its clock.
     const double seconds = Divide(static_cast<double>(ElapsedCounts(stats.StartCount, now)),
                                   static_cast<double>(frequency));
     stats.DiskWriteRate = ToInt32(Divide(static_cast<double>(written), seconds) / 1000.0);
-    stats.TotalDataKB = IntDivide(writer.BytesWritten(), 1000);
+    stats.TotalDataKB = ToInt32(writer.TotalBytesWritten() / 1000);
 }
 
 }  // namespace kestrova

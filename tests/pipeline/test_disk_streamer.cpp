@@ -137,6 +137,22 @@ private slots:
         QCOMPARE(rig.writer.isOpen, rig.run.IsRunning());
     }
 
+    // A long streaming run goes past 2 GB written: the figures keep growing instead of
+    // the run stopping on a 32-bit byte count.
+    void keepsStreamingPastTwoGigabytes() {
+        ScriptedRig rig;
+        rig.data.Settings.EnableDataConversion = 0;
+        rig.counter.script = {0, 0, 1000000000LL};
+        rig.counter.frequency = 1000000LL;
+        rig.run.StartRun();
+        rig.writer.extraBytes = 3'000'000'000LL;
+        rig.pipeline.StreamToDisk();
+        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+        QVERIFY(rig.run.IsRunning());
+        QCOMPARE(rig.stats.TotalDataKB, 3'000'000);
+        QCOMPARE(rig.stats.DiskWriteRate, 3'000);  // 3 GB in 1000 s
+    }
+
     // Nothing is written and the figures stay while the run is stopped or streaming is
     // off; the counter is not even read.
     void idleCall_data() {

@@ -33,6 +33,7 @@ public:
         Append("WriteSingles", first, byteCount);
     }
     std::int32_t BytesWritten() const override { return static_cast<std::int32_t>(bytes.size()); }
+    std::int64_t TotalBytesWritten() const override { return extraBytes + bytes.size(); }
     void CloseFile() override {
         log.append(QStringLiteral("CloseFile"));
         isOpen = false;
@@ -43,6 +44,7 @@ public:
     QString openFailure;
     QString writeFailure;
     bool isOpen = false;
+    std::int64_t extraBytes = 0;  ///< pretends that much more reached the file
 
 private:
     void Append(const char* what, const void* first, std::int32_t byteCount) {
