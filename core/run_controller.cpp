@@ -19,7 +19,6 @@ namespace sr = dispid::sr;
 
 namespace {
 
-constexpr std::int32_t kMaxChartPoints = 32760;
 
 }  // namespace
 
@@ -51,8 +50,8 @@ void RunController::ChangeChartDataFormat() {
         c.put(chart::kHorizontalSpan, CheckedSub32(settings.SampleNumber, 1));
         c.put(chart::kPointsPerTrace, settings.SampleNumber);
     } else {
-        c.put(chart::kPointsPerTrace, std::int16_t{kMaxChartPoints});
-        c.put(chart::kHorizontalSpan, std::int16_t{kMaxChartPoints});
+        c.put(chart::kPointsPerTrace, std::int16_t{RunController::kMaxChartPoints});
+        c.put(chart::kHorizontalSpan, std::int16_t{RunController::kMaxChartPoints});
     }
     if (settings.EnableDataConversion == 1) {
         c.put(chart::kVerticalStart, std::int16_t{-10});

@@ -77,6 +77,9 @@ public:
     /// with a clear text instead of exhausting the machine's memory.
     static constexpr std::int64_t kMaxSampleBufferBytes = std::int64_t{1} << 30;
 
+    /// Points the chart is given per buffer when a buffer holds 32768 samples or more.
+    static constexpr std::int32_t kMaxChartPoints = 32760;
+
 private:
     void StartSteps();
     void SetRunCommands(bool running);

@@ -2,6 +2,7 @@
 
 #include "disk_streamer.h"
 #include "pipeline_components.h"
+#include "run_controller.h"
 #include "run_hooks.h"
 #include "statistics_display.h"
 #include "variant.h"
@@ -33,7 +34,7 @@ public:
     void StreamToDisk() noexcept;
 
     /// Points handed to the chart when a buffer holds 32768 samples or more.
-    static constexpr std::int32_t kMaxChartPoints = 32760;
+    static constexpr std::int32_t kMaxChartPoints = RunController::kMaxChartPoints;
 
 private:
     void ConvertBuffer(std::int32_t bufIndex);
