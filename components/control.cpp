@@ -4,9 +4,13 @@
 
 namespace kestrova {
 
-void Control::putByName(const QString& name, const Variant&) { RaiseMemberNotFound(name); }
+void Control::putByName(const QString& name, const Variant&) {
+    RaiseMemberNotFound(name);
+}
 
-Variant Control::getByName(const QString& name) { RaiseMemberNotFound(name); }
+Variant Control::getByName(const QString& name) {
+    RaiseMemberNotFound(name);
+}
 
 Variant Control::invokeByName(const QString& name, std::span<Variant>) {
     RaiseMemberNotFound(name);

@@ -9,9 +9,13 @@ namespace kestrova {
 
 namespace {
 
-[[noreturn]] void RaiseOverflow() { throw AppError(QStringLiteral("Overflow")); }
+[[noreturn]] void RaiseOverflow() {
+    throw AppError(QStringLiteral("Overflow"));
+}
 
-[[noreturn]] void RaiseDivisionByZero() { throw AppError(QStringLiteral("Division by zero")); }
+[[noreturn]] void RaiseDivisionByZero() {
+    throw AppError(QStringLiteral("Division by zero"));
+}
 
 }  // namespace
 

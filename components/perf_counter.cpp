@@ -16,8 +16,12 @@ std::int64_t MonotonicNanoseconds() {
 
 PerfCounter::PerfCounter() : m_origin(MonotonicNanoseconds()) {}
 
-std::int64_t PerfCounter::Count() { return MonotonicNanoseconds() - m_origin; }
+std::int64_t PerfCounter::Count() {
+    return MonotonicNanoseconds() - m_origin;
+}
 
-std::int64_t PerfCounter::Frequency() { return kFrequency; }
+std::int64_t PerfCounter::Frequency() {
+    return kFrequency;
+}
 
 }  // namespace kestrova

@@ -462,7 +462,9 @@ void StreamWriter::WriteSingles(const float* first, std::int32_t byteCount) {
     Append(first, byteCount);
 }
 
-std::int32_t StreamWriter::BytesWritten() const { return ToInt32(TotalBytesWritten()); }
+std::int32_t StreamWriter::BytesWritten() const {
+    return ToInt32(TotalBytesWritten());
+}
 
 std::int64_t StreamWriter::TotalBytesWritten() const {
     return m_stream ? m_stream->BytesWritten() : m_bytesAtClose;

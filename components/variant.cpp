@@ -9,7 +9,9 @@ namespace kestrova {
 
 namespace {
 
-[[noreturn]] void RaiseTypeMismatch() { throw AppError(QStringLiteral("Type mismatch")); }
+[[noreturn]] void RaiseTypeMismatch() {
+    throw AppError(QStringLiteral("Type mismatch"));
+}
 
 double TextToNumber(const QString& text) {
     const QString trimmed = text.trimmed();
@@ -72,9 +74,13 @@ std::int32_t Variant::ToInt32() const {
     }
 }
 
-float Variant::ToSingle() const { return kestrova::ToSingle(ToDouble()); }
+float Variant::ToSingle() const {
+    return kestrova::ToSingle(ToDouble());
+}
 
-bool Variant::ToBool() const { return ToDouble() != 0.0; }
+bool Variant::ToBool() const {
+    return ToDouble() != 0.0;
+}
 
 QString Variant::ToText() const {
     switch (Type()) {

@@ -31,9 +31,10 @@ constexpr std::array<int, 5> kMode3Members{ldd::kMode3Selector1, ldd::kMode3Sele
 }  // namespace
 
 AcquisitionSetup::AcquisitionSetup(AcqData& data, RunModel& model, RunController& run)
-    : m_data(data), m_model(model), m_run(run), m_yield([] {
-          QCoreApplication::processEvents(QEventLoop::AllEvents);
-      }) {}
+    : m_data(data),
+      m_model(model),
+      m_run(run),
+      m_yield([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }) {}
 
 bool AcquisitionSetup::InitializeDevice(Control& srControl) {
     if (m_data.Settings.DisableDataAcquisition == 1) {
@@ -67,13 +68,11 @@ bool AcquisitionSetup::CanUseMode(Control& srControl, Control& lddControl, std::
     return value != -1;
 }
 
-bool AcquisitionSetup::CanUseMode2(Control& srControl, Control& lddControl,
-                                   std::int16_t selector) {
+bool AcquisitionSetup::CanUseMode2(Control& srControl, Control& lddControl, std::int16_t selector) {
     return CanUseMode(srControl, lddControl, selector, false);
 }
 
-bool AcquisitionSetup::CanUseMode3(Control& srControl, Control& lddControl,
-                                   std::int16_t selector) {
+bool AcquisitionSetup::CanUseMode3(Control& srControl, Control& lddControl, std::int16_t selector) {
     return CanUseMode(srControl, lddControl, selector, true);
 }
 

@@ -17,10 +17,7 @@ namespace kestrova {
 namespace chart = dispid::chart;
 namespace sr = dispid::sr;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 RunController::RunController(RunComponents parts)
     : m_parts(parts),
@@ -156,8 +153,8 @@ void RunController::StartSteps() {
     m_parts.stats.IntervalMark = static_cast<double>(m_parts.counter.Count());
 
     const float samplePeriod = ToSingle(Divide(1.0, static_cast<double>(settings.SamplingRate)));
-    m_acquisition.ConfigureAcquisition(m_parts.sr, m_parts.ldd, settings.SampleNumber,
-                                       samplePeriod, settings.BufferNumber);
+    m_acquisition.ConfigureAcquisition(m_parts.sr, m_parts.ldd, settings.SampleNumber, samplePeriod,
+                                       settings.BufferNumber);
 }
 
 void RunController::CreateHistograms() {

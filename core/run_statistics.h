@@ -11,20 +11,20 @@ namespace kestrova {
 /// growing after hours). Owned by the main window for its whole life; the start of a run
 /// resets the fields marked "reset" below. User-interface thread only.
 struct RunStatistics {
-    std::int64_t StartCount = 0;       ///< counter value just before acquisition starts
-    std::int64_t BufferCount = 0;      ///< buffers that entered the pipeline (reset)
-    double IntervalMark = 0.0;         ///< counter value the next interval runs from (reset)
-    double LastBufferInterval = 0.0;   ///< ms
-    double BufferIntervalSum = 0.0;    ///< ms (reset)
-    double AvgBufferInterval = 0.0;    ///< ms (reset)
-    double ConversionTimeSum = 0.0;    ///< s (reset)
-    double DisplayTimeSum = 0.0;       ///< s (reset)
-    double DiskWriteTimeSum = 0.0;     ///< s (reset)
-    double TotalTimeSum = 0.0;         ///< s (reset)
-    double ProcessingTime = 0.0;       ///< ms per buffer
-    std::int32_t DiskWriteRate = 0;    ///< kB/s
-    std::int32_t TotalDataKB = 0;      ///< kB
-    std::int32_t BytesPerSample = 0;   ///< 4 for volts, 2 for counts
+    std::int64_t StartCount = 0;      ///< counter value just before acquisition starts
+    std::int64_t BufferCount = 0;     ///< buffers that entered the pipeline (reset)
+    double IntervalMark = 0.0;        ///< counter value the next interval runs from (reset)
+    double LastBufferInterval = 0.0;  ///< ms
+    double BufferIntervalSum = 0.0;   ///< ms (reset)
+    double AvgBufferInterval = 0.0;   ///< ms (reset)
+    double ConversionTimeSum = 0.0;   ///< s (reset)
+    double DisplayTimeSum = 0.0;      ///< s (reset)
+    double DiskWriteTimeSum = 0.0;    ///< s (reset)
+    double TotalTimeSum = 0.0;        ///< s (reset)
+    double ProcessingTime = 0.0;      ///< ms per buffer
+    std::int32_t DiskWriteRate = 0;   ///< kB/s
+    std::int32_t TotalDataKB = 0;     ///< kB
+    std::int32_t BytesPerSample = 0;  ///< 4 for volts, 2 for counts
 
     /// Resets the accumulators at the start of a run; the figures that are not reset keep
     /// the previous run's values until the pipeline first recomputes them.

@@ -2,6 +2,8 @@
 
 namespace kestrova {
 
-double UniformRandom::Next() { return m_distribution(m_engine); }
+double UniformRandom::Next() {
+    return m_distribution(m_engine);
+}
 
 }  // namespace kestrova

@@ -9,7 +9,9 @@ namespace kestrova {
 
 namespace {
 
-std::size_t Slot(HistogramKind kind) { return static_cast<std::size_t>(kind); }
+std::size_t Slot(HistogramKind kind) {
+    return static_cast<std::size_t>(kind);
+}
 
 }  // namespace
 
@@ -44,7 +46,9 @@ HistogramWindow& HistogramWindowSet::Load(HistogramKind kind) {
     return *window;
 }
 
-Control& HistogramWindowSet::HistogramChart(HistogramKind kind) { return Load(kind).Histo(); }
+Control& HistogramWindowSet::HistogramChart(HistogramKind kind) {
+    return Load(kind).Histo();
+}
 
 void HistogramWindowSet::ToggleView(HistogramKind kind) {
     if (m_model.IsChecked(RunModel::MenuOf(kind))) {

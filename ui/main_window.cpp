@@ -130,7 +130,9 @@ MainWindow::~MainWindow() {
     m_histogramWindows.reset();
 }
 
-void MainWindow::SetPipeline(RunPipeline* pipeline) { m_run->SetPipeline(pipeline); }
+void MainWindow::SetPipeline(RunPipeline* pipeline) {
+    m_run->SetPipeline(pipeline);
+}
 
 void MainWindow::BuildMenus() {
     const auto add = [this](QMenu* menu, UiCommand command, const QString& caption,
@@ -237,7 +239,8 @@ QWidget* MainWindow::BuildStatisticsPanel() {
     resultFont.setBold(true);
     resultFont.setPointSize(resultFont.pointSize() + 3);
     m_result->setFont(resultFont);
-    m_result->setStyleSheet(QStringLiteral("QLineEdit { color: rgb(0,230,0); background: black; }"));
+    m_result->setStyleSheet(
+        QStringLiteral("QLineEdit { color: rgb(0,230,0); background: black; }"));
     m_result->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_result);
 
@@ -254,12 +257,14 @@ QWidget* MainWindow::BuildStatisticsPanel() {
     grid->addWidget(MakeRule(status), gridRow++, 0, 1, 3);
     for (int i = 0; i < kStatRowCount; ++i) {
         const StatRowInfo& info = kStatRows[static_cast<std::size_t>(i)];
-        QLabel* caption = MakeLabel(QLatin1String(info.caption), smallPoint, Qt::AlignRight, status);
+        QLabel* caption =
+            MakeLabel(QLatin1String(info.caption), smallPoint, Qt::AlignRight, status);
         caption->setObjectName(QStringLiteral("lbState_%1").arg(i));
         caption->setToolTip(QLatin1String(info.toolTip));
         QLabel* value = MakeLabel(QStringLiteral("0"), smallPoint + 1, Qt::AlignRight, status);
         value->setObjectName(QLatin1String(info.valueName));
-        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("888,888.88")));
+        value->setMinimumWidth(
+            value->fontMetrics().horizontalAdvance(QStringLiteral("888,888.88")));
         value->setAccessibleName(QLatin1String(info.caption));
         QLabel* unit = MakeLabel(QLatin1String(info.unit), smallPoint, Qt::AlignLeft, status);
         unit->setObjectName(QStringLiteral("lbUnit_%1").arg(i));
@@ -384,8 +389,9 @@ void MainWindow::ToggleHistogramView(HistogramKind kind) {
 }
 
 void MainWindow::ShowProperties() {
-    m_showMessage(QStringLiteral("The properties dialog is not part of this build yet; the "
-                                 "settings are read from the settings file at start."));
+    m_showMessage(
+        QStringLiteral("The properties dialog is not part of this build yet; the "
+                       "settings are read from the settings file at start."));
 }
 
 void MainWindow::ShowAbout() {

@@ -37,11 +37,16 @@ private slots:
         QTest::addColumn<int>("asInt32");
         QTest::addColumn<QString>("asText");
         QTest::addColumn<QString>("described");
-        QTest::newRow("int16") << Variant(std::int16_t{-5}) << -5 << "-5" << "I2:-5";
-        QTest::newRow("int32") << Variant(std::int32_t{128}) << 128 << "128" << "I4:128";
-        QTest::newRow("single ties to even") << Variant(2.5f) << 2 << "2.5" << "R4:2.5";
-        QTest::newRow("double") << Variant(3.5) << 4 << "3.5" << "R8:3.5";
-        QTest::newRow("bool16 true") << Variant(true) << -1 << "True" << "B:True";
+        QTest::newRow("int16") << Variant(std::int16_t{-5}) << -5 << "-5"
+                               << "I2:-5";
+        QTest::newRow("int32") << Variant(std::int32_t{128}) << 128 << "128"
+                               << "I4:128";
+        QTest::newRow("single ties to even") << Variant(2.5f) << 2 << "2.5"
+                                             << "R4:2.5";
+        QTest::newRow("double") << Variant(3.5) << 4 << "3.5"
+                                << "R8:3.5";
+        QTest::newRow("bool16 true") << Variant(true) << -1 << "True"
+                                     << "B:True";
         QTest::newRow("numeric text") << Variant(QStringLiteral("12.5")) << 12 << "12.5"
                                       << "S:\"12.5\"";
     }
@@ -121,12 +126,15 @@ private slots:
             throw AppError(QStringLiteral("licence missing"));
         });
         QVERIFY(factory.Create(QStringLiteral("Kestrova.Test")) != nullptr);
-        QVERIFY(ErrorTextOf([&] { factory.Create(QStringLiteral("KestrovaCodeX.CodeX")); })
-                    .contains(QStringLiteral("not installed")));
-        QVERIFY(ErrorTextOf([&] { factory.Create(QStringLiteral("Kestrova.Empty")); })
-                    .contains(QStringLiteral("yielded nothing")));
-        QVERIFY(ErrorTextOf([&] { factory.Create(QStringLiteral("Kestrova.Broken")); })
-                    .contains(QStringLiteral("licence missing")));
+        QVERIFY(ErrorTextOf([&] {
+                    factory.Create(QStringLiteral("KestrovaCodeX.CodeX"));
+                }).contains(QStringLiteral("not installed")));
+        QVERIFY(ErrorTextOf([&] {
+                    factory.Create(QStringLiteral("Kestrova.Empty"));
+                }).contains(QStringLiteral("yielded nothing")));
+        QVERIFY(ErrorTextOf([&] {
+                    factory.Create(QStringLiteral("Kestrova.Broken"));
+                }).contains(QStringLiteral("licence missing")));
     }
 
     void perfCounterIsMonotonicNanoseconds() {

@@ -165,46 +165,120 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("written");
 
-        QTest::newRow("bool 1") << "SequentialWrite" << "1" << "True";
-        QTest::newRow("bool -1") << "SequentialWrite" << "-1" << "True";
-        QTest::newRow("bool True") << "SequentialWrite" << "True" << "True";
-        QTest::newRow("bool any case") << "SequentialWrite" << "tRUE" << "True";
-        QTest::newRow("bool nonzero fraction") << "SequentialWrite" << "0.5" << "True";
-        QTest::newRow("bool 0") << "OverlappedWrite" << "0" << "False";
-        QTest::newRow("bool false") << "OverlappedWrite" << "false" << "False";
-        QTest::newRow("bool word fails, default unused") << "OverlappedWrite" << "yes" << "False";
-        QTest::newRow("bool empty fails") << "WriteThrough" << "" << "False";
+        QTest::newRow("bool 1") << "SequentialWrite"
+                                << "1"
+                                << "True";
+        QTest::newRow("bool -1") << "SequentialWrite"
+                                 << "-1"
+                                 << "True";
+        QTest::newRow("bool True") << "SequentialWrite"
+                                   << "True"
+                                   << "True";
+        QTest::newRow("bool any case") << "SequentialWrite"
+                                       << "tRUE"
+                                       << "True";
+        QTest::newRow("bool nonzero fraction") << "SequentialWrite"
+                                               << "0.5"
+                                               << "True";
+        QTest::newRow("bool 0") << "OverlappedWrite"
+                                << "0"
+                                << "False";
+        QTest::newRow("bool false") << "OverlappedWrite"
+                                    << "false"
+                                    << "False";
+        QTest::newRow("bool word fails, default unused") << "OverlappedWrite"
+                                                         << "yes"
+                                                         << "False";
+        QTest::newRow("bool empty fails") << "WriteThrough"
+                                          << ""
+                                          << "False";
 
-        QTest::newRow("int 12.5 to even") << "SampleNumber" << "12.5" << "12";
-        QTest::newRow("int 13.5 to even") << "SampleNumber" << "13.5" << "14";
-        QTest::newRow("int 2.5 to even") << "SampleNumber" << "2.5" << "2";
-        QTest::newRow("int -2.5 to even") << "SampleNumber" << "-2.5" << "-2";
-        QTest::newRow("int plus sign") << "SampleNumber" << "+8" << "8";
-        QTest::newRow("int exponent") << "SampleNumber" << "1e3" << "1000";
-        QTest::newRow("int spaces around") << "SampleNumber" << " 42 " << "42";
-        QTest::newRow("int word fails, not default 10") << "SampleNumber" << "abc" << "0";
-        QTest::newRow("int trailing junk fails") << "SampleNumber" << "12abc" << "0";
-        QTest::newRow("int hex fails") << "SampleNumber" << "0x10" << "0";
-        QTest::newRow("int comma fails") << "SampleNumber" << "1,5" << "0";
-        QTest::newRow("int grouped digits fail") << "SampleNumber" << "1,000" << "0";
-        QTest::newRow("int infinity fails") << "SampleNumber" << "inf" << "0";
-        QTest::newRow("int max") << "BufferNumber" << "2147483647" << "2147483647";
-        QTest::newRow("int above max fails") << "BufferNumber" << "2147483648" << "0";
-        QTest::newRow("int min") << "BufferNumber" << "-2147483648" << "-2147483648";
-        QTest::newRow("int empty fails") << "SamplingRate" << "" << "0";
+        QTest::newRow("int 12.5 to even") << "SampleNumber"
+                                          << "12.5"
+                                          << "12";
+        QTest::newRow("int 13.5 to even") << "SampleNumber"
+                                          << "13.5"
+                                          << "14";
+        QTest::newRow("int 2.5 to even") << "SampleNumber"
+                                         << "2.5"
+                                         << "2";
+        QTest::newRow("int -2.5 to even") << "SampleNumber"
+                                          << "-2.5"
+                                          << "-2";
+        QTest::newRow("int plus sign") << "SampleNumber"
+                                       << "+8"
+                                       << "8";
+        QTest::newRow("int exponent") << "SampleNumber"
+                                      << "1e3"
+                                      << "1000";
+        QTest::newRow("int spaces around") << "SampleNumber"
+                                           << " 42 "
+                                           << "42";
+        QTest::newRow("int word fails, not default 10") << "SampleNumber"
+                                                        << "abc"
+                                                        << "0";
+        QTest::newRow("int trailing junk fails") << "SampleNumber"
+                                                 << "12abc"
+                                                 << "0";
+        QTest::newRow("int hex fails") << "SampleNumber"
+                                       << "0x10"
+                                       << "0";
+        QTest::newRow("int comma fails") << "SampleNumber"
+                                         << "1,5"
+                                         << "0";
+        QTest::newRow("int grouped digits fail") << "SampleNumber"
+                                                 << "1,000"
+                                                 << "0";
+        QTest::newRow("int infinity fails") << "SampleNumber"
+                                            << "inf"
+                                            << "0";
+        QTest::newRow("int max") << "BufferNumber"
+                                 << "2147483647"
+                                 << "2147483647";
+        QTest::newRow("int above max fails") << "BufferNumber"
+                                             << "2147483648"
+                                             << "0";
+        QTest::newRow("int min") << "BufferNumber"
+                                 << "-2147483648"
+                                 << "-2147483648";
+        QTest::newRow("int empty fails") << "SamplingRate"
+                                         << ""
+                                         << "0";
 
-        QTest::newRow("single half") << "BufferOverhead" << "0.5" << "0.5";
-        QTest::newRow("single no zero before point") << "BufferOverhead" << ".5" << "0.5";
-        QTest::newRow("single negative") << "BufferOverhead" << "-12.25" << "-12.25";
-        QTest::newRow("single to 7 digits") << "SampleOverhead" << "3.14159265" << "3.141593";
-        QTest::newRow("single exponent") << "SampleOverhead" << "1.5E-06" << "1.5E-06";
-        QTest::newRow("single word fails") << "SampleOverhead" << "abc" << "0";
-        QTest::newRow("single comma fails") << "SampleOverhead" << "0,5" << "0";
-        QTest::newRow("single NaN fails") << "SampleOverhead" << "nan" << "0";
-        QTest::newRow("single beyond range fails") << "SampleOverhead" << "1e40" << "0";
+        QTest::newRow("single half") << "BufferOverhead"
+                                     << "0.5"
+                                     << "0.5";
+        QTest::newRow("single no zero before point") << "BufferOverhead"
+                                                     << ".5"
+                                                     << "0.5";
+        QTest::newRow("single negative") << "BufferOverhead"
+                                         << "-12.25"
+                                         << "-12.25";
+        QTest::newRow("single to 7 digits") << "SampleOverhead"
+                                            << "3.14159265"
+                                            << "3.141593";
+        QTest::newRow("single exponent") << "SampleOverhead"
+                                         << "1.5E-06"
+                                         << "1.5E-06";
+        QTest::newRow("single word fails") << "SampleOverhead"
+                                           << "abc"
+                                           << "0";
+        QTest::newRow("single comma fails") << "SampleOverhead"
+                                            << "0,5"
+                                            << "0";
+        QTest::newRow("single NaN fails") << "SampleOverhead"
+                                          << "nan"
+                                          << "0";
+        QTest::newRow("single beyond range fails") << "SampleOverhead"
+                                                   << "1e40"
+                                                   << "0";
 
-        QTest::newRow("string empty kept") << "FileName" << "" << "";
-        QTest::newRow("string odd characters kept") << "Driver" << " a,b; c=d " << " a,b; c=d ";
+        QTest::newRow("string empty kept") << "FileName"
+                                           << ""
+                                           << "";
+        QTest::newRow("string odd characters kept") << "Driver"
+                                                    << " a,b; c=d "
+                                                    << " a,b; c=d ";
     }
     void loadConvertsStoredTexts() {
         QFETCH(QString, key);
@@ -260,13 +334,29 @@ private slots:
         AppSettings settings;
         LoadSettings(settings, store);
         const QStringList expected = Prefixed({
-            "codex=0", "SampleNumber=10", "DisableBufferProcessing=0",
-            "DisableDataAcquisition=0", "DisableDataDisplay=0", "DisableDiskStream=0",
-            "BufferNumber=10", "SamplingRate=100", "FileName=vantor.dat", "Driver=ZB7710",
-            "Device=0", "NoCache=0", "OverlappedWrite=1", "DisplayType=0",
-            "EnableDataConversion=1", "AddCPUOverhead=0", "SequentialWrite=0",
-            "BufferOverhead=0", "SampleOverhead=0", "WriteThrough=1",
-            "LastBufferIntervalHisto=1", "DiskWriteHisto=1", "TotalTimeHisto=1",
+            "codex=0",
+            "SampleNumber=10",
+            "DisableBufferProcessing=0",
+            "DisableDataAcquisition=0",
+            "DisableDataDisplay=0",
+            "DisableDiskStream=0",
+            "BufferNumber=10",
+            "SamplingRate=100",
+            "FileName=vantor.dat",
+            "Driver=ZB7710",
+            "Device=0",
+            "NoCache=0",
+            "OverlappedWrite=1",
+            "DisplayType=0",
+            "EnableDataConversion=1",
+            "AddCPUOverhead=0",
+            "SequentialWrite=0",
+            "BufferOverhead=0",
+            "SampleOverhead=0",
+            "WriteThrough=1",
+            "LastBufferIntervalHisto=1",
+            "DiskWriteHisto=1",
+            "TotalTimeHisto=1",
             "ShowRealTimeResult=1",
         });
         QCOMPARE(store.reads, expected);
@@ -297,7 +387,8 @@ private slots:
                                  .filePath("Kestrova/Kestrova Application Simulator.ini");
         QFile::remove(path);
         SettingsStore store;
-        QCOMPARE(QFileInfo(store.FilePath()).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(QFileInfo(store.FilePath()).absoluteFilePath(),
+                 QFileInfo(path).absoluteFilePath());
         SaveSettings(NonDefaults(), store);
 
         QFile file(path);

@@ -92,9 +92,9 @@ struct Rig {
     RunController run;
 };
 
-const QStringList kChartFormatVolts10{"put 97 I4:6", "put 45 I2:1",  "put 46 I2:0", "put 48 I4:9",
-                                      "put 103 I4:10", "put 47 I2:-10", "put 49 I2:20",
-                                      "put 57 I4:1"};
+const QStringList kChartFormatVolts10{"put 97 I4:6",  "put 45 I2:1",   "put 46 I2:0",
+                                      "put 48 I4:9",  "put 103 I4:10", "put 47 I2:-10",
+                                      "put 49 I2:20", "put 57 I4:1"};
 
 }  // namespace
 
@@ -113,25 +113,24 @@ private slots:
         QStringList chartLog = kChartFormatVolts10;
         chartLog << "put 19 I2:0";
         QCOMPARE(rig.chart.Log(), chartLog);
-        QCOMPARE(rig.sr.Log(),
-                 (QStringList{
-                     // driver and device, initialise
-                     "put 2 S:\"ZB7710\"", "put 126 I4:0", "put 132 I4:0", "put 128 I4:0",
-                     "put 127 I4:4", "invoke -550", "get 3",
-                     // read back
-                     "get 2", "get 126",
-                     // acquisition request
-                     "put 132 I4:1", "put 128 I4:3", "get 126", "get 2", "put 128 I4:2",
-                     "put 49 I4:1", "put 82 I4:1", "put 142 I4:8", "put 29 I4:253", "put 30 I4:0",
-                     "put 31 I4:0", "put 32 I4:1", "invoke 151 I2:253 R4:0.01", "put 33 I4:10000",
-                     "put 135 I4:0", "put 117 I2:1", "put 137 I2:0", "put 139 I2:0",
-                     "put 138 I2:0", "put 140 I2:0", "put 116 I4:10", "put 113 I4:10",
-                     "put 133 I4:1", "put 127 I4:0", "invoke -550", "get 3"}));
-        QCOMPARE(rig.ldd.Log(), (QStringList{"put 3 I2:0", "put 2 S:\"ZB7710\"", "get 57",
-                                             "put 2 S:\"\""}));
-        QCOMPARE(rig.writer.log,
-                 (QStringList{"SetFlags 128", "SetFlags 1073741952", "SetFlags -1073741696",
-                              "OpenFile vantor.dat"}));
+        QCOMPARE(
+            rig.sr.Log(),
+            (QStringList{// driver and device, initialise
+                         "put 2 S:\"ZB7710\"", "put 126 I4:0", "put 132 I4:0", "put 128 I4:0",
+                         "put 127 I4:4", "invoke -550", "get 3",
+                         // read back
+                         "get 2", "get 126",
+                         // acquisition request
+                         "put 132 I4:1", "put 128 I4:3", "get 126", "get 2", "put 128 I4:2",
+                         "put 49 I4:1", "put 82 I4:1", "put 142 I4:8", "put 29 I4:253",
+                         "put 30 I4:0", "put 31 I4:0", "put 32 I4:1", "invoke 151 I2:253 R4:0.01",
+                         "put 33 I4:10000", "put 135 I4:0", "put 117 I2:1", "put 137 I2:0",
+                         "put 139 I2:0", "put 138 I2:0", "put 140 I2:0", "put 116 I4:10",
+                         "put 113 I4:10", "put 133 I4:1", "put 127 I4:0", "invoke -550", "get 3"}));
+        QCOMPARE(rig.ldd.Log(),
+                 (QStringList{"put 3 I2:0", "put 2 S:\"ZB7710\"", "get 57", "put 2 S:\"\""}));
+        QCOMPARE(rig.writer.log, (QStringList{"SetFlags 128", "SetFlags 1073741952",
+                                              "SetFlags -1073741696", "OpenFile vantor.dat"}));
         QCOMPARE(rig.model.PanelText(1), QStringLiteral("Running"));
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
         QVERIFY(rig.run.IsRunning());
@@ -182,8 +181,8 @@ private slots:
                                   << static_cast<std::int32_t>(0xE8000080u);
         QTest::newRow("write-through only")
             << false << false << false << true << static_cast<std::int32_t>(0x80000080u);
-        QTest::newRow("no cache, sequential") << false << true << true << false
-                                              << std::int32_t{0x28000080};
+        QTest::newRow("no cache, sequential")
+            << false << true << true << false << std::int32_t{0x28000080};
     }
     void fileFlags() {
         QFETCH(bool, overlapped);
@@ -210,8 +209,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("sampling rate 0") << "SamplingRate" << 0 << "Division by zero";
         QTest::newRow("negative samples") << "SampleNumber" << -5 << "samples per buffer";
-        QTest::newRow("absurd samples") << "SampleNumber" << std::numeric_limits<int>::max()
-                                        << "samples per buffer";
+        QTest::newRow("absurd samples")
+            << "SampleNumber" << std::numeric_limits<int>::max() << "samples per buffer";
         QTest::newRow("device beyond 16 bits") << "DeviceReadBack" << 70000 << "Overflow";
         QTest::newRow("file cannot be opened") << "OpenFailure" << 0 << "Permission denied";
     }
@@ -247,8 +246,8 @@ private slots:
         QTest::addColumn<QList<int>>("signs");  // +1 / -1 per element, first SampleNumber
         QTest::newRow("10: half period 1") << 10 << QList<int>{1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
         QTest::newRow("25: half period 2")
-            << 25 << QList<int>{1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1,
-                                -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1};
+            << 25 << QList<int>{1,  -1, -1, 1, 1,  -1, -1, 1, 1,  -1, -1, 1, 1,
+                                -1, -1, 1,  1, -1, -1, 1,  1, -1, -1, 1,  1};
         QTest::newRow("5: half period 10") << 5 << QList<int>{1, -1, -1, -1, -1};
     }
     void syntheticTestData() {
@@ -270,27 +269,22 @@ private slots:
         QTest::addColumn<int>("sampleNumber");
         QTest::addColumn<int>("conversion");
         QTest::addColumn<QStringList>("log");
-        QTest::newRow("1000 volts") << 1000 << 1
-                                    << QStringList{"put 97 I4:6",   "put 45 I2:1",
-                                                   "put 46 I2:0",   "put 48 I4:999",
-                                                   "put 103 I4:1000", "put 47 I2:-10",
-                                                   "put 49 I2:20",  "put 57 I4:1"};
-        QTest::newRow("32767 volts") << 32767 << 1
-                                     << QStringList{"put 97 I4:6",     "put 45 I2:1",
-                                                    "put 46 I2:0",     "put 48 I4:32766",
-                                                    "put 103 I4:32767", "put 47 I2:-10",
-                                                    "put 49 I2:20",    "put 57 I4:1"};
+        QTest::newRow("1000 volts")
+            << 1000 << 1
+            << QStringList{"put 97 I4:6",     "put 45 I2:1",   "put 46 I2:0",  "put 48 I4:999",
+                           "put 103 I4:1000", "put 47 I2:-10", "put 49 I2:20", "put 57 I4:1"};
+        QTest::newRow("32767 volts")
+            << 32767 << 1
+            << QStringList{"put 97 I4:6",      "put 45 I2:1",   "put 46 I2:0",  "put 48 I4:32766",
+                           "put 103 I4:32767", "put 47 I2:-10", "put 49 I2:20", "put 57 I4:1"};
         QTest::newRow("40000 volts, capped as 16-bit")
             << 40000 << 1
-            << QStringList{"put 97 I4:6",      "put 45 I2:1",     "put 46 I2:0",
-                           "put 103 I2:32760", "put 48 I2:32760", "put 47 I2:-10",
-                           "put 49 I2:20",     "put 57 I4:1"};
-        QTest::newRow("raw counts") << 1000 << 0
-                                    << QStringList{"put 97 I4:6",   "put 45 I2:1",
-                                                   "put 46 I2:0",   "put 48 I4:999",
-                                                   "put 103 I4:1000", "put 97 I4:2",
-                                                   "put 47 I2:0",   "put 49 I4:65535",
-                                                   "put 57 I4:1"};
+            << QStringList{"put 97 I4:6",     "put 45 I2:1",   "put 46 I2:0",  "put 103 I2:32760",
+                           "put 48 I2:32760", "put 47 I2:-10", "put 49 I2:20", "put 57 I4:1"};
+        QTest::newRow("raw counts")
+            << 1000 << 0 << QStringList{"put 97 I4:6",   "put 45 I2:1",     "put 46 I2:0",
+                                        "put 48 I4:999", "put 103 I4:1000", "put 97 I4:2",
+                                        "put 47 I2:0",   "put 49 I4:65535", "put 57 I4:1"};
     }
     void changeChartDataFormat() {
         QFETCH(int, sampleNumber);
@@ -404,15 +398,24 @@ private slots:
     void toolbarDispatchIsExactByKey_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("ran");
-        QTest::newRow("Start") << "Start" << "start";
-        QTest::newRow("Stop") << "Stop" << "stop";
-        QTest::newRow("Properties") << "Properties" << "properties";
-        QTest::newRow("BufInterval") << "BufInterval" << "buf";
-        QTest::newRow("DiskWrite") << "DiskWrite" << "disk";
-        QTest::newRow("TotalTime") << "TotalTime" << "total";
-        QTest::newRow("case matters") << "start" << "";
-        QTest::newRow("unknown") << "Pause" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("Start") << "Start"
+                               << "start";
+        QTest::newRow("Stop") << "Stop"
+                              << "stop";
+        QTest::newRow("Properties") << "Properties"
+                                    << "properties";
+        QTest::newRow("BufInterval") << "BufInterval"
+                                     << "buf";
+        QTest::newRow("DiskWrite") << "DiskWrite"
+                                   << "disk";
+        QTest::newRow("TotalTime") << "TotalTime"
+                                   << "total";
+        QTest::newRow("case matters") << "start"
+                                      << "";
+        QTest::newRow("unknown") << "Pause"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void toolbarDispatchIsExactByKey() {
         QFETCH(QString, key);

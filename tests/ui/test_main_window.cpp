@@ -18,8 +18,8 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -51,10 +51,10 @@ struct App {
         s.TotalTimeHisto = 1;
         s.ShowRealTimeResult = 1;
         auto catalog = std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn());
-        window = std::make_unique<MainWindow>(MainWindowParts{
-            data, store, factory, std::make_unique<KestrovaSR>(catalog),
-            std::make_unique<KestrovaLDD>(catalog), std::make_unique<StreamWriter>(),
-            std::make_unique<PerfCounter>()});
+        window = std::make_unique<MainWindow>(
+            MainWindowParts{data, store, factory, std::make_unique<KestrovaSR>(catalog),
+                            std::make_unique<KestrovaLDD>(catalog),
+                            std::make_unique<StreamWriter>(), std::make_unique<PerfCounter>()});
         pipeline = std::make_unique<BufferPipeline>(PipelineComponents{
             data, window->Statistics(), window->Model(), window->Sr(), window->Chart(),
             window->Writer(), window->Counter(), window->Run()});
