@@ -5,6 +5,7 @@
 #include "run_controller.h"
 #include "run_hooks.h"
 #include "run_statistics.h"
+#include "run_test_parts.h"
 #include "scripted_perf_counter.h"
 
 #include <QTest>
@@ -12,25 +13,12 @@
 #include <array>
 
 using namespace kestrova;
+using kestrova::testing::CountingPipeline;
+using kestrova::testing::FakeHistogramHost;
 using kestrova::testing::RecordingStreamWriter;
 using kestrova::testing::ScriptedPerfCounter;
 
 namespace {
-
-class FakeHistogramHost : public HistogramChartHost {
-public:
-    Control& HistogramChart(HistogramKind kind) override {
-        return charts[static_cast<std::size_t>(kind)];
-    }
-    std::array<RecordingControl, 3> charts;
-};
-
-class CountingPipeline : public RunPipeline {
-public:
-    void DoBufferFilledEvent(std::int32_t bufIndex) override { passes.append(bufIndex); }
-    void ShowStatistics() override {}
-    QList<std::int32_t> passes;
-};
 
 /// A run on the driver path with recording controls; the driver answers the start
 /// request (127 = 0) with `startResult` and the initialise request with 0.
@@ -74,14 +62,13 @@ struct Rig {
     RunController run;
 };
 
-const QStringList kRequestTail{"put 49 I4:1",     "put 82 I4:1",  "put 142 I4:8",
-                               "put 29 I4:253",   "put 30 I4:0",  "put 31 I4:0",
-                               "put 32 I4:1",     "invoke 151 I2:253 R4:0.01",
-                               "put 33 I4:0",     "put 135 I4:0", "put 117 I2:1",
-                               "put 137 I2:0",    "put 139 I2:0", "put 138 I2:0",
-                               "put 140 I2:0",    "put 116 I4:10", "put 113 I4:10",
-                               "put 133 I4:1",    "put 127 I4:0", "invoke -550",
-                               "get 3"};
+const QStringList kRequestTail{
+    "put 49 I4:1",   "put 82 I4:1",  "put 142 I4:8", "put 29 I4:253",
+    "put 30 I4:0",   "put 31 I4:0",  "put 32 I4:1",  "invoke 151 I2:253 R4:0.01",
+    "put 33 I4:0",   "put 135 I4:0", "put 117 I2:1", "put 137 I2:0",
+    "put 139 I2:0",  "put 138 I2:0", "put 140 I2:0", "put 116 I4:10",
+    "put 113 I4:10", "put 133 I4:1", "put 127 I4:0", "invoke -550",
+    "get 3"};
 
 }  // namespace
 
@@ -115,10 +102,12 @@ private slots:
         QCOMPARE(rig.ldd.Log(), lddLog);
         QStringList expected{"put 132 I4:1", "put 128 I4:3", "get 126", "get 2"};
         if (mode == 3) {
-            expected << "get 126" << "get 2";
+            expected << "get 126"
+                     << "get 2";
         }
         if (mode == 0) {
-            expected << "get 126" << "get 2";
+            expected << "get 126"
+                     << "get 2";
             QCOMPARE(rig.RequestLog(), expected);
             // Nothing started and nothing said: the run stays Running until Stop.
             QCOMPARE(rig.model.PanelText(1), QString());
@@ -166,7 +155,8 @@ private slots:
         rig.sr.SetGetResult(dispid::sr::kErrorText,
                             QStringLiteral("Device 7 of driver ZB7702 does not exist"));
         QVERIFY(!rig.run.Acquisition().InitializeDevice(rig.sr));
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("Device 7 of driver ZB7702 does not exist"));
+        QCOMPARE(rig.model.PanelText(2),
+                 QStringLiteral("Device 7 of driver ZB7702 does not exist"));
         QCOMPARE(rig.sr.Log(), (QStringList{"put 132 I4:0", "put 128 I4:0", "put 127 I4:4",
                                             "invoke -550", "get 3", "get 120"}));
     }

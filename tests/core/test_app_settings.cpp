@@ -1,5 +1,6 @@
 #include "app_error.h"
 #include "app_settings.h"
+#include "run_test_parts.h"
 #include "settings_store.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace kestrova;
+using kestrova::testing::DefaultSettings;
 
 namespace {
 
@@ -46,27 +48,6 @@ QString Describe(const AppSettings& settings) {
     RecordingStore store(dir.filePath("describe.ini"));
     SaveSettings(settings, store);
     return store.writes.join(QStringLiteral(", "));
-}
-
-AppSettings Defaults() {
-    AppSettings s;
-    s.codex = 0;
-    s.SampleNumber = 10;
-    s.BufferNumber = 10;
-    s.SamplingRate = 100;
-    s.FileName = QStringLiteral("vantor.dat");
-    s.Driver = QStringLiteral("ZB7710");
-    s.Device = 0;
-    s.SequentialWrite = false;
-    s.NoCache = false;
-    s.OverlappedWrite = true;
-    s.EnableDataConversion = 1;
-    s.WriteThrough = true;
-    s.LastBufferIntervalHisto = 1;
-    s.DiskWriteHisto = 1;
-    s.TotalTimeHisto = 1;
-    s.ShowRealTimeResult = 1;
-    return s;
 }
 
 // Every field differs from both its default and zero.
@@ -149,12 +130,12 @@ private slots:
         }
     }
 
-    void emptyStoreGivesTheDefaults() {
+    void emptyStoreGivesTheDefaultSettings() {
         QTemporaryDir dir;
         SettingsStore store(dir.filePath("empty.ini"));
         AppSettings loaded;
         LoadSettings(loaded, store);
-        QVERIFY2(loaded == Defaults(), qPrintable(Describe(loaded)));
+        QVERIFY2(loaded == DefaultSettings(), qPrintable(Describe(loaded)));
     }
 
     // One key stored with a text, loaded into a fresh record and written back: the
@@ -318,7 +299,7 @@ private slots:
         settings.Driver = QStringLiteral("Preset");
         LoadSettings(settings, store);
 
-        AppSettings expected = Defaults();
+        AppSettings expected = DefaultSettings();
         expected.SampleNumber = 77;
         expected.NoCache = true;
         expected.BufferOverhead = 2.5f;

@@ -5,6 +5,7 @@
 #include "run_controller.h"
 #include "run_hooks.h"
 #include "run_statistics.h"
+#include "run_test_parts.h"
 #include "scripted_perf_counter.h"
 #include "settings_store.h"
 #include "toolbar_dispatcher.h"
@@ -19,58 +20,13 @@
 #include <limits>
 
 using namespace kestrova;
+using kestrova::testing::CountingPipeline;
+using kestrova::testing::DefaultSettings;
+using kestrova::testing::FakeHistogramHost;
 using kestrova::testing::RecordingStreamWriter;
 using kestrova::testing::ScriptedPerfCounter;
 
 namespace {
-
-/// Hands out one recording chart per histogram window and counts the window loads.
-class FakeHistogramHost : public HistogramChartHost {
-public:
-    Control& HistogramChart(HistogramKind kind) override {
-        ++loads;
-        return charts[static_cast<std::size_t>(kind)];
-    }
-    std::array<RecordingControl, 3> charts;
-    int loads = 0;
-};
-
-class CountingPipeline : public RunPipeline {
-public:
-    void DoBufferFilledEvent(std::int32_t bufIndex) override { passes.append(bufIndex); }
-    void ShowStatistics() override { ++statistics; }
-    QList<std::int32_t> passes;
-    int statistics = 0;
-};
-
-AppSettings DefaultSettings() {
-    AppSettings s;
-    s.codex = 0;
-    s.SampleNumber = 10;
-    s.DisableBufferProcessing = 0;
-    s.DisableDataAcquisition = 0;
-    s.DisableDataDisplay = 0;
-    s.DisableDiskStream = 0;
-    s.BufferNumber = 10;
-    s.SamplingRate = 100;
-    s.FileName = QStringLiteral("vantor.dat");
-    s.Driver = QStringLiteral("ZB7710");
-    s.Device = 0;
-    s.SequentialWrite = false;
-    s.NoCache = false;
-    s.OverlappedWrite = true;
-    s.DisplayType = 0;
-    s.EnableDataConversion = 1;
-    s.AddCPUOverhead = 0;
-    s.BufferOverhead = 0.0f;
-    s.SampleOverhead = 0.0f;
-    s.WriteThrough = true;
-    s.LastBufferIntervalHisto = 1;
-    s.DiskWriteHisto = 1;
-    s.TotalTimeHisto = 1;
-    s.ShowRealTimeResult = 1;
-    return s;
-}
 
 /// Everything a run needs, with recording fakes in place of the outside components.
 struct Rig {
