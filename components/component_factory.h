@@ -20,7 +20,6 @@ public:
 
     /// Registers (or replaces) the creator of an identifier.
     void Register(const QString& identifier, Creator creator);
-    bool IsRegistered(const QString& identifier) const { return m_creators.contains(identifier); }
 
     /// A new component; raises an AppError when it cannot be created.
     std::unique_ptr<Control> Create(const QString& identifier) const;

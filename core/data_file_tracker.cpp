@@ -24,10 +24,6 @@ void DataFileTracker::AfterOpen(const QString& fileName) {
     m_pendingNew.clear();
 }
 
-bool DataFileTracker::Created(const QString& fileName) const {
-    return m_created.contains(Key(fileName));
-}
-
 bool DataFileTracker::RemoveIfCreated(const QString& fileName) {
     const QString key = Key(fileName);
     if (!m_created.contains(key)) {

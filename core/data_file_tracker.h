@@ -14,8 +14,6 @@ public:
     void BeforeOpen(const QString& fileName);
     /// Call right after the data file was opened successfully.
     void AfterOpen(const QString& fileName);
-    /// True when this program run created the file.
-    bool Created(const QString& fileName) const;
     /// Removes the file when this program run created it and it is still a plain file.
     /// Returns true when a file was removed.
     bool RemoveIfCreated(const QString& fileName);

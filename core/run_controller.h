@@ -71,7 +71,6 @@ public:
     void FinishClose(SettingsStore& store, const std::function<void()>& unloadHistogramWindows);
 
     AcquisitionSetup& Acquisition() { return m_acquisition; }
-    DataFileTracker& DataFiles() { return m_dataFiles; }
 
     /// The largest buffer memory a start accepts; a larger SampleNumber fails the start
     /// with a clear text instead of exhausting the machine's memory.

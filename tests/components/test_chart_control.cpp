@@ -1,3 +1,4 @@
+#include "allocation_count.h"
 #include "app_error.h"
 #include "chart_control.h"
 #include "chart_geometry.h"
@@ -11,37 +12,13 @@
 #include <QThread>
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <new>
 #include <vector>
 
-// Counts heap allocations while a test asks for it, to show that a hand-over in the
-// steady state copies into storage it already has.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_countAllocations.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* block = std::malloc(size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-
 using namespace kestrova;
+using kestrova::testing::AllocationCount;
 namespace chart = kestrova::dispid::chart;
 
 namespace {
@@ -667,19 +644,22 @@ private slots:
         std::vector<float> samples(40000, 2.f);
         HandOver(control, std::span<float>(samples), 32760);  // starts the repaint timer
 
-        g_allocations = 0;
-        g_countAllocations = true;
-        for (int i = 0; i < 50; ++i) {
-            HandOver(control, std::span<float>(samples), 32760);
+        long allocations = 0;
+        {
+            AllocationCount count;
+            for (int i = 0; i < 50; ++i) {
+                HandOver(control, std::span<float>(samples), 32760);
+            }
+            allocations = count.Now();
         }
-        g_countAllocations = false;
-        QCOMPARE(g_allocations.load(), 0L);
+        QCOMPARE(allocations, 0L);
 
-        g_allocations = 0;
-        g_countAllocations = true;
-        HandOver(control, std::span<float>(samples), 40000);
-        g_countAllocations = false;
-        QVERIFY(g_allocations.load() > 0);
+        {
+            AllocationCount count;
+            HandOver(control, std::span<float>(samples), 40000);
+            allocations = count.Now();
+        }
+        QVERIFY(allocations > 0);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "allocation_count.h"
 #include "app_error.h"
 #include "stream_writer.h"
 
@@ -13,78 +14,14 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
-// Every allocation of the test executable is counted while g_countAllocations is on:
-// the per-buffer pass must not allocate, and WriteInt16s / WriteSingles are part of it.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-
-void* CountedAllocate(std::size_t size, std::size_t alignment) {
-    if (g_countAllocations.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (size == 0) {
-        size = 1;
-    }
-    void* memory = nullptr;
-    if (alignment <= alignof(std::max_align_t)) {
-        memory = std::malloc(size);
-    } else if (posix_memalign(&memory, alignment, size) != 0) {
-        memory = nullptr;
-    }
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
-    return memory;
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return CountedAllocate(size, 0);
-}
-void* operator new[](std::size_t size) {
-    return CountedAllocate(size, 0);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return CountedAllocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return CountedAllocate(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
-}
-
 using namespace kestrova;
+using kestrova::testing::AllocationCount;
 
 namespace {
 
@@ -660,8 +597,7 @@ private slots:
         StreamWriter writer;
         writer.SetFlags(flags);
         writer.OpenFile(path);
-        g_allocations = 0;
-        g_countAllocations = true;
+        AllocationCount count;
         for (int i = 0; i < smallBlocks; ++i) {
             writer.WriteInt16s(big.data(), 20);
             writer.WriteSingles(volts.data(), 40);
@@ -672,8 +608,7 @@ private slots:
         writer.WriteInt16s(big.data(), 2 * queue - 1);  // more than the queue holds
         writer.WriteInt16s(big.data(), 2 * queue + 3);
         handedIn += 65536 + 4 * static_cast<std::int64_t>(queue) + 2;
-        g_countAllocations = false;
-        const long allocations = g_allocations;
+        const long allocations = count.Now();
         writer.CloseFile();
         QCOMPARE(allocations, 0L);
         QCOMPARE(static_cast<std::int64_t>(writer.BytesWritten()), handedIn);

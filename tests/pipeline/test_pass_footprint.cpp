@@ -1,6 +1,7 @@
 // What a pass must not do beside its work: allocate memory (with the live texts off) or
 // let other events run. This test replaces the program's allocation functions to count
 // the calls, so it lives in an executable of its own.
+#include "allocation_count.h"
 #include "pipeline_rig.h"
 
 #include "dispids.h"
@@ -13,81 +14,9 @@
 #include <QTest>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-void NoteAllocation() {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-/// Counts the allocations made while it lives.
-class AllocationCount {
-public:
-    AllocationCount() {
-        g_allocations = 0;
-        g_counting = true;
-    }
-    ~AllocationCount() { g_counting = false; }
-    long Now() const { return g_allocations.load(); }
-};
-
-}  // namespace
-
-// Operator new covers the standard containers; Qt's containers and strings take their
-// memory from malloc, which is counted as well where no sanitizer owns it.
-void* operator new(std::size_t size) {
-    NoteAllocation();
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* memory, std::size_t size);
-
-void* malloc(std::size_t size) {
-    NoteAllocation();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-    NoteAllocation();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* memory, std::size_t size) {
-    NoteAllocation();
-    return __libc_realloc(memory, size);
-}
-}
-#endif
 
 using namespace kestrova;
+using kestrova::testing::AllocationCount;
 using kestrova::testing::PipelineRig;
 
 namespace {

@@ -1,0 +1,25 @@
+#pragma once
+
+// Counting of heap allocations for the tests that show a hot path allocates nothing.
+// An executable that uses it adds allocation_count.cpp (which replaces the global
+// operator new and delete) to its sources, and malloc_count.cpp as well when allocations
+// that bypass operator new (Qt's containers and strings) must be counted too.
+
+namespace kestrova::testing {
+
+/// Called by the replaced allocation functions for every allocation.
+void NoteAllocation() noexcept;
+
+/// Counts the allocations made, on any thread, while it lives.
+class AllocationCount {
+public:
+    AllocationCount();
+    ~AllocationCount();
+    AllocationCount(const AllocationCount&) = delete;
+    AllocationCount& operator=(const AllocationCount&) = delete;
+
+    /// Allocations since construction.
+    long Now() const;
+};
+
+}  // namespace kestrova::testing
