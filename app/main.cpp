@@ -1,18 +1,15 @@
-// The entry procedure: load the settings, then show the main window, whose load
-// sequence runs as it appears. The program ends through the main window's close.
-#include "acq_data.h"
-#include "buffer_pipeline.h"
+// The entry procedure: load the settings, build the run on the simulated driver family,
+// then show the main window on the run, whose load sequence runs as it appears. The
+// program ends through the main window's close.
 #include "chart_control.h"
 #include "component_factory.h"
 #include "driver_catalog.h"
 #include "kestrova_ldd.h"
 #include "kestrova_sr.h"
 #include "main_window.h"
-#include "perf_counter.h"
-#include "pipeline_components.h"
+#include "run.h"
 #include "settings_store.h"
 #include "simulated_components.h"
-#include "stream_writer.h"
 
 #include <QApplication>
 
@@ -28,23 +25,19 @@ int main(int argc, char* argv[]) {
 
     using namespace kestrova;
     SettingsStore store;
-    AcqData data;
-    LoadSettings(data.Settings, store);
+    AppSettings settings;
+    LoadSettings(settings, store);
 
     auto catalog = std::make_shared<const DriverCatalog>();
     ComponentFactory factory;
     RegisterSimulatedComponents(factory, *catalog);
 
-    MainWindow window(MainWindowParts{data, store, factory, std::make_unique<KestrovaSR>(catalog),
-                                      std::make_unique<KestrovaLDD>(catalog),
-                                      std::make_unique<StreamWriter>(),
-                                      std::make_unique<PerfCounter>()});
-    BufferPipeline pipeline(PipelineComponents{data, window.Statistics(), window.Model(),
-                                               window.Sr(), window.Chart(), window.Writer(),
-                                               window.Counter(), window.Run()});
-    window.SetPipeline(&pipeline);
+    // The chart comes first: the run draws on it, the window only places it.
+    ChartControl chart;
+    Run run(RunParts{std::move(settings), std::make_unique<KestrovaSR>(catalog),
+                     std::make_unique<KestrovaLDD>(catalog), std::make_unique<StreamWriter>(),
+                     std::make_unique<PerfCounter>(), chart});
+    MainWindow window(run, chart, store, factory);
     window.ShowAndLoad();
-    const int status = QApplication::exec();
-    window.SetPipeline(nullptr);
-    return status;
+    return QApplication::exec();
 }

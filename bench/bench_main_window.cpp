@@ -7,14 +7,11 @@
 //
 // Goal: Turn/ShownWindow/LiveTexts within 3x Turn/ShownWindow/TextsOff.
 
-#include "acq_data.h"
-#include "buffer_pipeline.h"
 #include "chart_control.h"
 #include "component_factory.h"
 #include "main_window.h"
 #include "perf_counter.h"
-#include "pipeline_components.h"
-#include "run_controller.h"
+#include "run_rig.h"
 #include "settings_store.h"
 #include "stream_writer.h"
 
@@ -26,6 +23,8 @@
 #include <memory>
 
 using namespace kestrova;
+using kestrova::testing::RunRig;
+using kestrova::testing::TestSettings;
 
 namespace {
 
@@ -39,42 +38,32 @@ public:
 
 void Turn(benchmark::State& state, bool liveTexts) {
     QTemporaryDir dir;
-    AcqData data;
-    AppSettings& s = data.Settings;
-    s.SampleNumber = 10;
-    s.SamplingRate = 100;
-    s.BufferNumber = 10;
-    s.FileName = dir.filePath(QStringLiteral("bench.dat"));
-    s.DisableDataAcquisition = 1;
-    s.DisableBufferProcessing = 1;
-    s.DisableDataDisplay = 1;
-    s.DisableDiskStream = 1;
-    s.LastBufferIntervalHisto = 1;
-    s.DiskWriteHisto = 1;
-    s.TotalTimeHisto = 1;
-    s.ShowRealTimeResult = liveTexts ? 1 : 0;
     SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
     ComponentFactory factory;
-    MainWindow window(MainWindowParts{
-        data, store, factory, std::make_unique<SilentControl>(), std::make_unique<SilentControl>(),
-        std::make_unique<StreamWriter>(), std::make_unique<PerfCounter>()});
-    BufferPipeline pipeline(PipelineComponents{data, window.Statistics(), window.Model(),
-                                               window.Sr(), window.Chart(), window.Writer(),
-                                               window.Counter(), window.Run()});
-    window.SetPipeline(&pipeline);
+    RunRig<StreamWriter, PerfCounter, SilentControl, ChartControl> rig(
+        TestSettings{.fileName = dir.filePath(QStringLiteral("bench.dat")),
+                     .overlappedWrite = false,
+                     .writeThrough = false,
+                     .enableDataConversion = 0,
+                     .showRealTimeResult = liveTexts ? 1 : 0,
+                     .disableDataAcquisition = 1,
+                     .disableBufferProcessing = 1,
+                     .disableDataDisplay = 1,
+                     .disableDiskStream = 1}
+            .Build());
+    MainWindow window(rig.run, rig.chart, store, factory);
     window.ShowAndLoad();
     // Start on the simulated path, but drive the turns from here instead of the loop.
-    window.Run().Acquisition().SetYield([&window] { window.Run().StopRun(); });
-    window.Run().StartRun();  // one pass, then stops; histograms and buffers now exist
+    rig.controller.Acquisition().SetYield([&rig] { rig.controller.StopRun(); });
+    rig.controller.StartRun();  // one pass, then stops; histograms and buffers now exist
     // Passes after the stop still run every stage they would run while running (the
     // stages are off); only the overrun check, off in simulated runs, looks at the state.
 
     for (auto _ : state) {
-        pipeline.DoBufferFilledEvent(0);
+        rig.pipeline.DoBufferFilledEvent(0);
         QCoreApplication::processEvents();
     }
-    window.Run().StopRun();
-    window.SetPipeline(nullptr);
+    rig.controller.StopRun();
 }
 
 void BM_TurnTextsOff(benchmark::State& state) {

@@ -17,15 +17,9 @@
 // Files go to $KESTROVA_BENCH_DIR (default /var/tmp), which should be on a real disk;
 // they are truncated every 64 MiB so that the disk does not fill.
 
-#include "acq_data.h"
-#include "buffer_pipeline.h"
 #include "control.h"
 #include "perf_counter.h"
-#include "pipeline_components.h"
-#include "run_controller.h"
-#include "run_hooks.h"
-#include "run_model.h"
-#include "run_statistics.h"
+#include "run_rig.h"
 #include "stream_writer.h"
 
 #include <QCoreApplication>
@@ -44,6 +38,8 @@
 #include <vector>
 
 using namespace kestrova;
+using kestrova::testing::RunRig;
+using kestrova::testing::TestSettings;
 
 namespace {
 
@@ -65,52 +61,23 @@ public:
     Variant getByName(const QString&) override { return Variant(false); }
 };
 
-class QuietHistogramHost : public HistogramChartHost {
-public:
-    Control& HistogramChart(HistogramKind kind) override {
-        return m_charts[static_cast<std::size_t>(kind)];
-    }
-
-private:
-    std::array<QuietControl, 3> m_charts;
-};
-
 /// A running run with the real pipeline, counter and writer, started on the driver path
 /// (which returns at once) and then switched to simulated acquisition, as the loop runs.
-struct Run {
-    explicit Run(const QString& fileName) {
-        AppSettings& s = data.Settings;
-        s.SampleNumber = 10;
-        s.SamplingRate = 100;
-        s.BufferNumber = 10;
-        s.FileName = fileName;
-        s.DisableBufferProcessing = 1;
-        s.DisableDataDisplay = 1;
-        s.DisableDiskStream = 1;
-        s.LastBufferIntervalHisto = 1;
-        s.DiskWriteHisto = 1;
-        s.TotalTimeHisto = 1;
-        run.SetPipeline(&pipeline);
-        run.StartRun();
-        s.DisableDataAcquisition = 1;
+struct BenchRun : RunRig<StreamWriter, PerfCounter, QuietControl> {
+    explicit BenchRun(const QString& fileName)
+        : RunRig(TestSettings{.fileName = fileName,
+                              .overlappedWrite = false,
+                              .writeThrough = false,
+                              .enableDataConversion = 0,
+                              .showRealTimeResult = 0,
+                              .disableBufferProcessing = 1,
+                              .disableDataDisplay = 1,
+                              .disableDiskStream = 1}
+                     .Build()) {
+        controller.StartRun();
+        data.Settings.DisableDataAcquisition = 1;
     }
-    ~Run() {
-        run.StopRun();
-        run.SetPipeline(nullptr);
-    }
-
-    AcqData data;
-    RunStatistics stats;
-    RunModel model;
-    QuietControl sr;
-    QuietControl ldd;
-    QuietControl chart;
-    StreamWriter writer;
-    PerfCounter counter;
-    QuietHistogramHost host;
-    RunController run{RunComponents{data, stats, model, sr, ldd, chart, writer, counter, host}};
-    BufferPipeline pipeline{
-        PipelineComponents{data, stats, model, sr, chart, writer, counter, run}};
+    ~BenchRun() { controller.StopRun(); }
 };
 
 QTemporaryDir& Directory() {
@@ -119,13 +86,13 @@ QTemporaryDir& Directory() {
 }
 
 void Turn(benchmark::State& state, int liveTexts) {
-    Run r(Directory().filePath(QStringLiteral("turn.dat")));
+    BenchRun r(Directory().filePath(QStringLiteral("turn.dat")));
     r.data.Settings.ShowRealTimeResult = liveTexts;
     for (auto _ : state) {
         r.pipeline.DoBufferFilledEvent(0);
         QCoreApplication::processEvents();
     }
-    if (!r.run.IsRunning()) {
+    if (!r.controller.IsRunning()) {
         state.SkipWithError("the run stopped");
     }
 }
@@ -136,7 +103,7 @@ void BM_TurnStagesOff(benchmark::State& state) {
 
 // The pass alone, without the loop's processEvents().
 void BM_PassStagesOff(benchmark::State& state) {
-    Run r(Directory().filePath(QStringLiteral("pass.dat")));
+    BenchRun r(Directory().filePath(QStringLiteral("pass.dat")));
     for (auto _ : state) {
         r.pipeline.DoBufferFilledEvent(0);
     }
@@ -178,7 +145,7 @@ void BM_PartProcessEvents(benchmark::State& state) {
 
 void BM_DiskStreamToDisk(benchmark::State& state) {
     const auto samples = static_cast<std::int32_t>(state.range(0));
-    Run r(Directory().filePath(QStringLiteral("stream.dat")));
+    BenchRun r(Directory().filePath(QStringLiteral("stream.dat")));
     AppSettings& s = r.data.Settings;
     s.DisableDiskStream = 0;
     s.SampleNumber = samples;
@@ -192,7 +159,7 @@ void BM_DiskStreamToDisk(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    if (!r.run.IsRunning()) {
+    if (!r.controller.IsRunning()) {
         state.SkipWithError(qPrintable(r.model.PanelText(2)));
     }
     state.SetBytesProcessed(state.iterations() * samples * 2);

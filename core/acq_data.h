@@ -13,8 +13,8 @@ namespace kestrova {
 
 /// The program-wide acquisition data: the settings record, the sample arrays, the three
 /// timing histograms and the cached buffer-interval listing. The arrays and histograms
-/// are replaced by every start. Owned by the entry procedure for the program's life and
-/// handed to whoever needs it; user-interface thread only.
+/// are replaced by every start. Owned by the Run for the program's life and handed to
+/// whoever needs it; user-interface thread only.
 struct AcqData {
     AppSettings Settings;
     SampleBuffers Buffers;

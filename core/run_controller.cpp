@@ -17,9 +17,7 @@ namespace kestrova {
 namespace chart = dispid::chart;
 namespace sr = dispid::sr;
 
-namespace {}  // namespace
-
-RunController::RunController(RunComponents parts)
+RunController::RunController(const RunComponents& parts)
     : m_parts(parts),
       m_acquisition(parts.data, parts.model, *this),
       m_random(std::make_unique<UniformRandom>()) {
@@ -175,7 +173,10 @@ void RunController::CreateHistograms() {
         }
         plan.slot = std::make_unique<CHistogram>();
         plan.slot->SetNumberOfBins(plan.bins);
-        plan.slot->SetChart(&m_parts.histogramCharts.HistogramChart(plan.kind));
+        // Without a host (no window) the histogram counts on without a chart.
+        if (m_host != nullptr) {
+            plan.slot->SetChart(&m_host->HistogramChart(plan.kind));
+        }
     }
 }
 
@@ -249,12 +250,11 @@ void RunController::StopRun() {
     RunStep([&] { model.SetPanelText(3, QString()); });
 }
 
-void RunController::FinishClose(SettingsStore& store,
-                                const std::function<void()>& unloadHistogramWindows) {
+void RunController::FinishClose(SettingsStore& store) {
     RunStep([&] { SaveSettings(m_parts.data.Settings, store); });
     RunStep([&] {
-        if (unloadHistogramWindows) {
-            unloadHistogramWindows();
+        if (m_host != nullptr) {
+            m_host->UnloadHistogramWindows();
         }
     });
     RunStep([&] { m_dataFiles.RemoveIfCreated(m_parts.data.Settings.FileName); });

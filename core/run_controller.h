@@ -2,54 +2,37 @@
 
 #include "acquisition_setup.h"
 #include "data_file_tracker.h"
+#include "run_components.h"
 #include "run_model.h"
 #include "uniform_random.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace kestrova {
 
-struct AcqData;
-struct RunStatistics;
-class Control;
-class HistogramChartHost;
-class PerfCounter;
+class RunHost;
 class RunPipeline;
 class SettingsStore;
-class StreamWriter;
-
-/// What a run works with; everything is owned by the main window (or a test) and
-/// outlives the controller.
-struct RunComponents {
-    AcqData& data;
-    RunStatistics& stats;
-    RunModel& model;
-    Control& sr;     ///< the service-request control
-    Control& ldd;    ///< the logical-device control
-    Control& chart;  ///< the main chart
-    StreamWriter& writer;
-    PerfCounter& counter;
-    HistogramChartHost& histogramCharts;
-};
 
 /// Starts and stops runs: prepares histograms, test buffers, statistics, chart mode, data
 /// file and driver in a fixed order and hands over to the acquisition set-up; stops the
 /// driver, closes the file and shows the final figures. Also sets the chart up for the
 /// sample format, switches the histogram commands and performs the closing steps.
-/// Owned by the main window; user-interface thread only.
+/// Owned by the Run; user-interface thread only.
 class RunController {
 public:
-    explicit RunController(RunComponents parts);
+    explicit RunController(const RunComponents& parts);
     ~RunController();
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
 
     /// Attaches the per-buffer pass and the statistics display.
     void SetPipeline(RunPipeline* pipeline);
+    /// Attaches the window side of the run (histogram windows); none without a window.
+    void SetHost(RunHost* host) { m_host = host; }
     /// Replaces the generator of the synthetic test data (tests).
     void SetRandom(std::unique_ptr<UniformRandom> random) { m_random = std::move(random); }
 
@@ -66,9 +49,9 @@ public:
     bool IsRunning() const { return m_parts.model.IsRunning(); }
 
     /// The closing steps once closing is allowed (not running): saves the settings,
-    /// unloads the histogram windows, removes the data file if this program run created
-    /// it. A failing step does not stop the next one.
-    void FinishClose(SettingsStore& store, const std::function<void()>& unloadHistogramWindows);
+    /// unloads the host's histogram windows, removes the data file if this program run
+    /// created it. A failing step does not stop the next one.
+    void FinishClose(SettingsStore& store);
 
     AcquisitionSetup& Acquisition() { return m_acquisition; }
 
@@ -90,6 +73,7 @@ private:
     AcquisitionSetup m_acquisition;
     DataFileTracker m_dataFiles;
     RunPipeline* m_pipeline = nullptr;
+    RunHost* m_host = nullptr;
     std::unique_ptr<UniformRandom> m_random;
 };
 

@@ -7,12 +7,15 @@
 
 namespace kestrova {
 
-/// Gives the run the chart control of a histogram window, loading the window hidden when
-/// it is not loaded. Implemented by the user interface; a fake in tests.
-class HistogramChartHost {
+/// The window-side steps of a run: the chart of a histogram window (loading the window
+/// hidden when it is not loaded) and the unloading of those windows when the program
+/// closes. Implemented by the main window, which registers itself with the run; a run
+/// without a host (no window) keeps its histograms without a chart.
+class RunHost {
 public:
-    virtual ~HistogramChartHost() = default;
+    virtual ~RunHost() = default;
     virtual Control& HistogramChart(HistogramKind kind) = 0;
+    virtual void UnloadHistogramWindows() = 0;
 };
 
 /// The per-buffer pass and the statistics display, which the run control calls but which

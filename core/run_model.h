@@ -30,28 +30,30 @@ inline constexpr int kUiCommandCount = 12;
 enum class HistogramKind { BufInterval, DiskWrite, TotalTime };
 inline constexpr int kHistogramKindCount = 3;
 
-/// The twelve rows of the statistics panel, top to bottom, named after their value label.
+/// The twelve rows of the statistics panel, top to bottom, named after the figure they
+/// show (the value labels keep their own object names, see kStatRows).
 enum class StatRow {
-    Conversion,
-    Overhead,
-    Display,
-    DiskWrite,
-    Total,
-    Acquisition,
-    AvgBufferInterval,
-    BFTheory,
-    DiskWritePerSec,
-    DiskWriteSampleRate,
-    TotalData,
-    TotalSample,
+    ConversionTime,          ///< ms per buffer
+    ProcessingTime,          ///< ms per buffer
+    DisplayTime,             ///< ms per buffer
+    DiskWriteTime,           ///< ms per buffer
+    TotalTime,               ///< ms per buffer
+    LastBufferInterval,      ///< ms
+    AverageBufferInterval,   ///< ms
+    ExpectedBufferInterval,  ///< ms
+    DiskWriteRate,           ///< kB/s
+    DiskSampleRate,          ///< ks/s
+    TotalData,               ///< kB
+    TotalSamples,            ///< ks
 };
 inline constexpr int kStatRowCount = 12;
 
 /// The state the main window shows and the run reads: which commands are enabled or
-/// checked, the three status-bar panels and the twelve statistics value texts. The run
-/// writes it on the user-interface thread; the window mirrors it through the signals
-/// (direct connections, so a label changes inside the call that sets it). A whole run
-/// can be driven against this model without any window.
+/// checked, the three status-bar panels and the twelve statistics value texts. Owned by
+/// the Run; written on the user-interface thread. The window mirrors it through the
+/// signals: commands and panels change inside the call that sets them, the value labels
+/// repaint from the model on the window's own refresh timer. A whole run can be driven
+/// against this model without any window.
 class RunModel : public QObject {
     Q_OBJECT
 
@@ -78,9 +80,14 @@ public:
     static UiCommand ToolOf(HistogramKind kind);
 
 signals:
+    /// A command was enabled or disabled; only on a change.
     void enabledChanged(kestrova::UiCommand command, bool enabled);
+    /// A command's checked state changed; only on a change.
     void checkedChanged(kestrova::UiCommand command, bool checked);
+    /// Status-bar panel `panel` (1 to 3) shows a new text; only on a change.
     void panelTextChanged(int panel, const QString& text);
+    /// The value text of a statistics row changed (only on a change). Emitted inside the
+    /// timed pass, so a receiver must stay cheap (the window only starts its refresh timer).
     void valueTextChanged(kestrova::StatRow row, const QString& text);
 
 private:

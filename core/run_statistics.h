@@ -8,7 +8,7 @@ namespace kestrova {
 /// ms, disk figures in kB (1000 bytes) and kB/s; counter values are PerfCounter counts.
 /// Counts are 64-bit and marks, sums and averages double precision, so that long or fast
 /// runs keep their figures exact (a buffer count or a sum in single precision stops
-/// growing after hours). Owned by the main window for its whole life; the start of a run
+/// growing after hours). Owned by the Run for its whole life; the start of a run
 /// resets the fields marked "reset" below. User-interface thread only.
 struct RunStatistics {
     std::int64_t StartCount = 0;      ///< counter value just before acquisition starts

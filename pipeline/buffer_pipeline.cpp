@@ -10,27 +10,15 @@
 #include "run_controller.h"
 #include "run_model.h"
 #include "run_statistics.h"
+#include "sample_buffers.h"
 
 #include <cstddef>
 #include <span>
 
 namespace kestrova {
 
-namespace {
-
-// A count handed on with an array must not reach past it: the controls would read or
-// write memory beyond the sample arrays (a buffer event that arrives before any start
-// finds them empty).
-void RequireSamples(std::size_t available, std::int32_t count) {
-    if (count < 0 || static_cast<std::size_t>(count) > available) {
-        throw AppError(QStringLiteral("Subscript out of range"));
-    }
-}
-
-}  // namespace
-
-BufferPipeline::BufferPipeline(const PipelineComponents& parts)
-    : m_parts(parts), m_disk(parts), m_display(parts) {}
+BufferPipeline::BufferPipeline(const RunComponents& parts, RunController& run)
+    : m_parts(parts), m_run(run), m_disk(parts, run), m_display(parts) {}
 
 void BufferPipeline::DoBufferFilledEvent(std::int32_t bufIndex) noexcept {
     const AppSettings& settings = m_parts.data.Settings;
@@ -202,7 +190,7 @@ void BufferPipeline::CheckBufferOverrun() {
                                            static_cast<double>(settings.SamplingRate)));
     if (fillTime < spentPerBuffer) {
         m_parts.model.SetPanelText(2, QStringLiteral("Buffer Overrun!"));
-        m_parts.run.StopRun();
+        m_run.StopRun();
     }
 }
 

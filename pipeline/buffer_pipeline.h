@@ -1,7 +1,7 @@
 #pragma once
 
 #include "disk_streamer.h"
-#include "pipeline_components.h"
+#include "run_components.h"
 #include "run_controller.h"
 #include "run_hooks.h"
 #include "statistics_display.h"
@@ -16,12 +16,12 @@ namespace kestrova {
 /// measures the interval since the previous buffer, burns the simulated load, checks
 /// for an overrun and shows the figures, timing every stage with the run's PerfCounter
 /// (sums in seconds, averages and intervals in ms, into RunStatistics). Owned by the
-/// main window beside the run controller; user-interface thread only. A pass never
+/// Run beside the run controller; user-interface thread only. A pass never
 /// yields and never raises; while the live texts are off it allocates nothing unless a
 /// stage fails.
 class BufferPipeline : public RunPipeline {
 public:
-    explicit BufferPipeline(const PipelineComponents& parts);
+    BufferPipeline(const RunComponents& parts, RunController& run);
     BufferPipeline(const BufferPipeline&) = delete;
     BufferPipeline& operator=(const BufferPipeline&) = delete;
 
@@ -50,7 +50,8 @@ private:
     /// Feeds whole ms to a histogram while its View item is enabled and it exists.
     void Feed(HistogramKind kind, double ms);
 
-    PipelineComponents m_parts;
+    RunComponents m_parts;
+    RunController& m_run;
     DiskStreamer m_disk;
     StatisticsDisplay m_display;
     // Argument lists kept from pass to pass so that a pass builds none on the heap.

@@ -6,37 +6,28 @@
 #include "numeric.h"
 #include "perf_counter.h"
 #include "run_controller.h"
+#include "run_model.h"
 #include "run_statistics.h"
+#include "sample_buffers.h"
 #include "stream_writer.h"
 
 #include <cstddef>
 
 namespace kestrova {
 
-namespace {
-
-// The sample arrays come from the start of the run; a block longer than the array would
-// hand the writer memory beyond it.
-void RequireSamples(std::size_t available, std::int32_t sampleNumber) {
-    if (static_cast<std::size_t>(sampleNumber) > available) {
-        throw AppError(QStringLiteral("Subscript out of range"));
-    }
-}
-
-}  // namespace
-
-DiskStreamer::DiskStreamer(const PipelineComponents& parts) : m_parts(parts) {}
+DiskStreamer::DiskStreamer(const RunComponents& parts, RunController& run)
+    : m_parts(parts), m_run(run) {}
 
 void DiskStreamer::StreamToDisk() noexcept {
     const AppSettings& settings = m_parts.data.Settings;
-    if (!m_parts.run.IsRunning() || settings.DisableDiskStream != 0) {
+    if (!m_run.IsRunning() || settings.DisableDiskStream != 0) {
         return;
     }
     // On success ErrorTextOf hands back a null text without allocating.
     const QString failure = ErrorTextOf([this] { WriteBlockAndUpdateFigures(); });
     if (!failure.isNull()) {
         RunStep([&] { m_parts.model.SetPanelText(2, failure); });
-        RunStep([&] { m_parts.run.StopRun(); });
+        RunStep([&] { m_run.StopRun(); });
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "pipeline_components.h"
+#include "run_components.h"
 
 namespace kestrova {
+
+class RunController;
 
 /// Appends the current buffer's samples to the open data file and updates the run's
 /// disk figures (DiskWriteRate in kB/s since StartCount, TotalDataKB in kB of 1000
@@ -10,7 +12,7 @@ namespace kestrova {
 /// Owned by the BufferPipeline; user-interface thread only; never yields.
 class DiskStreamer {
 public:
-    explicit DiskStreamer(const PipelineComponents& parts);
+    DiskStreamer(const RunComponents& parts, RunController& run);
 
     /// Writes one block while the run is running and streaming is enabled.
     void StreamToDisk() noexcept;
@@ -18,7 +20,8 @@ public:
 private:
     void WriteBlockAndUpdateFigures();
 
-    PipelineComponents m_parts;
+    RunComponents m_parts;
+    RunController& m_run;
 };
 
 }  // namespace kestrova

@@ -10,7 +10,7 @@
 
 namespace kestrova {
 
-StatisticsDisplay::StatisticsDisplay(const PipelineComponents& parts) : m_parts(parts) {}
+StatisticsDisplay::StatisticsDisplay(const RunComponents& parts) : m_parts(parts) {}
 
 double StatisticsDisplay::AverageMs(double sumSeconds) const {
     const std::int64_t buffers = m_parts.stats.BufferCount;
@@ -23,49 +23,52 @@ void StatisticsDisplay::ShowStatistics() {
     RunModel& model = m_parts.model;
     const QLocale locale;
 
-    model.SetValueText(StatRow::Total, FormatTwoDecimals(AverageMs(stats.TotalTimeSum), locale));
-    model.SetValueText(StatRow::Conversion,
+    model.SetValueText(StatRow::TotalTime,
+                       FormatTwoDecimals(AverageMs(stats.TotalTimeSum), locale));
+    model.SetValueText(StatRow::ConversionTime,
                        FormatTwoDecimals(AverageMs(stats.ConversionTimeSum), locale));
-    model.SetValueText(StatRow::Display,
+    model.SetValueText(StatRow::DisplayTime,
                        FormatTwoDecimals(AverageMs(stats.DisplayTimeSum), locale));
-    model.SetValueText(StatRow::AvgBufferInterval,
+    model.SetValueText(StatRow::AverageBufferInterval,
                        FormatTwoDecimals(stats.AvgBufferInterval, locale));
-    model.SetValueText(StatRow::Acquisition, FormatTwoDecimals(stats.LastBufferInterval, locale));
+    model.SetValueText(StatRow::LastBufferInterval,
+                       FormatTwoDecimals(stats.LastBufferInterval, locale));
     if (settings.DisableDataAcquisition != 0) {
-        model.SetValueText(StatRow::BFTheory, QStringLiteral("n/a"));
+        model.SetValueText(StatRow::ExpectedBufferInterval, QStringLiteral("n/a"));
     } else {
         const double expectedMs = Divide(static_cast<double>(settings.SampleNumber),
                                          static_cast<double>(settings.SamplingRate)) *
                                   1000.0;
-        model.SetValueText(StatRow::BFTheory, FormatTwoDecimals(expectedMs, locale));
+        model.SetValueText(StatRow::ExpectedBufferInterval, FormatTwoDecimals(expectedMs, locale));
     }
     if (settings.DisableDiskStream != 0) {
-        model.SetValueText(StatRow::DiskWrite, QStringLiteral("0.00"));
+        model.SetValueText(StatRow::DiskWriteTime, QStringLiteral("0.00"));
     } else {
-        model.SetValueText(StatRow::DiskWrite,
+        model.SetValueText(StatRow::DiskWriteTime,
                            FormatTwoDecimals(AverageMs(stats.DiskWriteTimeSum), locale));
     }
     if (settings.ShowRealTimeResult == 0) {
-        model.SetValueText(StatRow::Total,
+        model.SetValueText(StatRow::TotalTime,
                            FormatTwoDecimals(AverageMs(stats.TotalTimeSum), locale));
-        model.SetValueText(StatRow::Overhead, FormatTwoDecimals(stats.ProcessingTime, locale));
+        model.SetValueText(StatRow::ProcessingTime,
+                           FormatTwoDecimals(stats.ProcessingTime, locale));
     }
 
     if (settings.DisableDiskStream != 0) {
         const QString idle = QStringLiteral("0.0");
         model.SetValueText(StatRow::TotalData, idle);
-        model.SetValueText(StatRow::TotalSample, idle);
-        model.SetValueText(StatRow::DiskWritePerSec, idle);
-        model.SetValueText(StatRow::DiskWriteSampleRate, idle);
+        model.SetValueText(StatRow::TotalSamples, idle);
+        model.SetValueText(StatRow::DiskWriteRate, idle);
+        model.SetValueText(StatRow::DiskSampleRate, idle);
         return;
     }
     model.SetValueText(StatRow::TotalData, FormatGroupedWhole(stats.TotalDataKB, locale));
     model.SetValueText(
-        StatRow::TotalSample,
+        StatRow::TotalSamples,
         FormatGroupedWhole(IntDivide(stats.TotalDataKB, stats.BytesPerSample), locale));
-    model.SetValueText(StatRow::DiskWritePerSec,
+    model.SetValueText(StatRow::DiskWriteRate,
                        FormatGroupedOneDecimal(stats.DiskWriteRate, locale));
-    model.SetValueText(StatRow::DiskWriteSampleRate,
+    model.SetValueText(StatRow::DiskSampleRate,
                        FormatGroupedOneDecimal(Divide(static_cast<double>(stats.DiskWriteRate),
                                                       static_cast<double>(stats.BytesPerSample)),
                                                locale));
@@ -73,9 +76,9 @@ void StatisticsDisplay::ShowStatistics() {
 
 void StatisticsDisplay::ShowPassFigures() {
     const QLocale locale;
-    m_parts.model.SetValueText(StatRow::Total,
+    m_parts.model.SetValueText(StatRow::TotalTime,
                                FormatTwoDecimals(AverageMs(m_parts.stats.TotalTimeSum), locale));
-    m_parts.model.SetValueText(StatRow::Overhead,
+    m_parts.model.SetValueText(StatRow::ProcessingTime,
                                FormatTwoDecimals(m_parts.stats.ProcessingTime, locale));
 }
 

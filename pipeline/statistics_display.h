@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pipeline_components.h"
+#include "run_components.h"
 
 namespace kestrova {
 
@@ -10,7 +10,7 @@ namespace kestrova {
 /// only. Formatting allocates the texts, so the pass calls it only when live texts are on.
 class StatisticsDisplay {
 public:
-    explicit StatisticsDisplay(const PipelineComponents& parts);
+    explicit StatisticsDisplay(const RunComponents& parts);
 
     /// Writes every row but, with live texts on, "Processing time:", which the pass keeps.
     /// Raises on failure, leaving the rows after the failing one as they were.
@@ -24,7 +24,7 @@ private:
     /// A sum of seconds as ms per buffer; 0 while no buffer has entered the run.
     double AverageMs(double sumSeconds) const;
 
-    PipelineComponents m_parts;
+    RunComponents m_parts;
 };
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools
     libbenchmark-dev
+    clang-format
     fonts-dejavu-core
 )
 if [[ "${1:-}" == "--gui" ]]; then

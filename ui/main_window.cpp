@@ -6,11 +6,10 @@
 #include "component_factory.h"
 #include "dispids.h"
 #include "histogram_window_set.h"
-#include "perf_counter.h"
+#include "run.h"
 #include "run_controller.h"
 #include "settings_store.h"
 #include "stat_rows.h"
-#include "stream_writer.h"
 #include "toolbar_dispatcher.h"
 #include "toolbar_icons.h"
 
@@ -69,16 +68,15 @@ QFrame* MakeRule(QWidget* parent) {
 
 }  // namespace
 
-MainWindow::MainWindow(MainWindowParts parts, QWidget* parent)
+MainWindow::MainWindow(Run& run, ChartControl& chart, SettingsStore& store,
+                       ComponentFactory& factory, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_data(parts.data),
-      m_store(parts.store),
-      m_factory(parts.factory),
-      m_sr(std::move(parts.sr)),
-      m_ldd(std::move(parts.ldd)),
-      m_writer(std::move(parts.writer)),
-      m_counter(std::move(parts.counter)) {
+      m_run(run),
+      m_model(run.Model()),
+      m_chart(chart),
+      m_store(store),
+      m_factory(factory) {
     setObjectName(QStringLiteral("frmChart"));
     setWindowTitle(kTitle);
     // The working area is black; the menu bar and the status bar keep the desktop's
@@ -97,18 +95,16 @@ MainWindow::MainWindow(MainWindowParts parts, QWidget* parent)
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(10);
-    m_chart = new ChartControl(central);
-    m_chart->setObjectName(QStringLiteral("Chart"));
-    m_chart->setMinimumSize(520, 400);
-    row->addWidget(m_chart, 1);
+    m_chart.setParent(central);
+    m_chart.setObjectName(QStringLiteral("Chart"));
+    m_chart.setMinimumSize(520, 400);
+    row->addWidget(&m_chart, 1);
     row->addWidget(BuildStatisticsPanel(), 0);
     setCentralWidget(central);
 
     m_histogramWindows = std::make_unique<HistogramWindowSet>(
-        m_model, [this](HistogramKind kind) { return m_data.Histogram(kind); });
-    m_run = std::make_unique<RunController>(RunComponents{m_data, m_statistics, m_model, *m_sr,
-                                                          *m_ldd, *m_chart, *m_writer, *m_counter,
-                                                          *m_histogramWindows});
+        m_model, [this](HistogramKind kind) { return m_run.Data().Histogram(kind); });
+    m_run.SetHost(this);
 
     BuildMenus();
     BuildToolbar();
@@ -125,13 +121,19 @@ MainWindow::MainWindow(MainWindowParts parts, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // The run controller refers to the controls and the histogram windows: it goes first.
-    m_run.reset();
+    // The run outlives the window: it must not reach the histogram windows any more, and
+    // the chart it draws on is not the window's to delete.
+    m_run.SetHost(nullptr);
     m_histogramWindows.reset();
+    m_chart.setParent(nullptr);
 }
 
-void MainWindow::SetPipeline(RunPipeline* pipeline) {
-    m_run->SetPipeline(pipeline);
+Control& MainWindow::HistogramChart(HistogramKind kind) {
+    return m_histogramWindows->HistogramChart(kind);
+}
+
+void MainWindow::UnloadHistogramWindows() {
+    m_histogramWindows->UnloadAll();
 }
 
 void MainWindow::BuildMenus() {
@@ -146,9 +148,9 @@ void MainWindow::BuildMenus() {
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     add(file, UiCommand::MenuStart, QStringLiteral("&Start Application"), "mnuStart",
-        [this] { m_run->StartRun(); });
+        [this] { m_run.Controller().StartRun(); });
     add(file, UiCommand::MenuStop, QStringLiteral("St&op Application"), "mnuStop",
-        [this] { m_run->StopRun(); });
+        [this] { m_run.Controller().StopRun(); });
     file->addSeparator();
     QAction* exitAction = file->addAction(QStringLiteral("E&xit"));
     exitAction->setObjectName(QStringLiteral("mnuExit"));
@@ -346,8 +348,8 @@ void MainWindow::ShowAndLoad() {
         move(screen.center() - rect().center());
     }
     // The first state of the histogram commands and of the chart format.
-    RunStep([this] { m_run->EnableHistos(); });
-    RunStep([this] { m_run->ChangeChartDataFormat(); });
+    RunStep([this] { m_run.Controller().EnableHistos(); });
+    RunStep([this] { m_run.Controller().ChangeChartDataFormat(); });
     CreateCodeGenerator();
 }
 
@@ -357,8 +359,8 @@ void MainWindow::CreateCodeGenerator() {
     RunStep([this] {
         m_codeGenerator = m_factory.Create(QStringLiteral("KestrovaCodeX.CodeX"));
         std::array<Variant, 3> args{
-            Variant(m_chart->get(dispid::kWindowHandle).ToInt32()),
-            m_sr->getByName(QLatin1String(dispid::sr::kHandleName)),
+            Variant(m_chart.get(dispid::kWindowHandle).ToInt32()),
+            m_run.Sr().getByName(QLatin1String(dispid::sr::kHandleName)),
             Variant(std::int16_t{0}),
         };
         m_codeGenerator->invokeByName(QStringLiteral("EnableDragDropCodeX"), args);
@@ -368,8 +370,8 @@ void MainWindow::CreateCodeGenerator() {
 
 void MainWindow::OnToolbarKey(const QString& key) {
     ToolbarCommands commands;
-    commands.start = [this] { m_run->StartRun(); };
-    commands.stop = [this] { m_run->StopRun(); };
+    commands.start = [this] { m_run.Controller().StartRun(); };
+    commands.stop = [this] { m_run.Controller().StopRun(); };
     commands.properties = [this] { ShowProperties(); };
     commands.viewBufInterval = [this] { ToggleHistogramView(HistogramKind::BufInterval); };
     commands.viewDiskWrite = [this] { ToggleHistogramView(HistogramKind::DiskWrite); };
@@ -408,12 +410,12 @@ void MainWindow::ShowHelpContents() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_run->IsRunning()) {
+    if (m_run.Controller().IsRunning()) {
         m_showMessage(QStringLiteral("Stop measurement task before quitting!"));
         event->ignore();
         return;
     }
-    m_run->FinishClose(m_store, [this] { m_histogramWindows->UnloadAll(); });
+    m_run.Controller().FinishClose(m_store);
     event->accept();
     QCoreApplication::quit();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "run_hooks.h"
 #include "run_model.h"
-#include "run_statistics.h"
 
 #include <QMainWindow>
 
@@ -16,55 +16,39 @@ class QTimer;
 
 namespace kestrova {
 
-struct AcqData;
 class ChartControl;
 class ComponentFactory;
 class Control;
 class HistogramWindowSet;
-class PerfCounter;
-class RunController;
-class RunPipeline;
+class Run;
 class SettingsStore;
-class StreamWriter;
-
-/// What the main window is built from; the controls and components become the window's.
-struct MainWindowParts {
-    AcqData& data;
-    SettingsStore& store;
-    ComponentFactory& factory;
-    std::unique_ptr<Control> sr;   ///< the service-request control
-    std::unique_ptr<Control> ldd;  ///< the logical-device control
-    std::unique_ptr<StreamWriter> writer;
-    std::unique_ptr<PerfCounter> counter;
-};
 
 /// The main window: the live chart of the current buffer, the twelve statistics rows,
-/// toolbar, status bar and the menus through which every command is reached. It owns the
-/// run's components and shows the run model; the run itself is driven by the run
-/// controller. Lives from program start to program end; user-interface thread only.
-class MainWindow : public QMainWindow {
+/// toolbar, status bar and the menus through which every command is reached. It shows
+/// the run's model, forwards the commands to the run's controller and is the run's host
+/// for the histogram windows. It places the chart it is given but does not own it: the
+/// run and the chart outlive the window. Lives from program start to program end;
+/// user-interface thread only.
+class MainWindow : public QMainWindow, public RunHost {
     Q_OBJECT
 
 public:
-    explicit MainWindow(MainWindowParts parts, QWidget* parent = nullptr);
+    MainWindow(Run& run, ChartControl& chart, SettingsStore& store, ComponentFactory& factory,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     /// Shows the window and runs its load sequence (settings into the chart format and
     /// the histogram commands, then the code-generation component).
     void ShowAndLoad();
 
-    RunModel& Model() { return m_model; }
-    RunController& Run() { return *m_run; }
-    RunStatistics& Statistics() { return m_statistics; }
-    ChartControl& Chart() { return *m_chart; }
     HistogramWindowSet& HistogramWindows() { return *m_histogramWindows; }
-    Control& Sr() { return *m_sr; }
-    StreamWriter& Writer() { return *m_writer; }
-    PerfCounter& Counter() { return *m_counter; }
     bool CodeXAvailable() const { return m_codeXAvailable; }
 
-    /// Attaches the per-buffer pass and the statistics display to the run.
-    void SetPipeline(RunPipeline* pipeline);
+    /// The run's host: a histogram window's chart, loading the window hidden.
+    Control& HistogramChart(HistogramKind kind) override;
+    /// The run's host: closes every loaded histogram window.
+    void UnloadHistogramWindows() override;
+
     /// How messages are shown (a modal message box by default); tests replace it.
     void SetMessageHandler(std::function<void(const QString&)> handler) {
         m_showMessage = std::move(handler);
@@ -98,19 +82,12 @@ private:
     void SyncLabelsToModel();
     void CreateCodeGenerator();
 
-    AcqData& m_data;
+    Run& m_run;
+    RunModel& m_model;
+    ChartControl& m_chart;
     SettingsStore& m_store;
     ComponentFactory& m_factory;
-    std::unique_ptr<Control> m_sr;
-    std::unique_ptr<Control> m_ldd;
-    std::unique_ptr<StreamWriter> m_writer;
-    std::unique_ptr<PerfCounter> m_counter;
-
-    RunModel m_model;
-    RunStatistics m_statistics;
-    ChartControl* m_chart = nullptr;
     std::unique_ptr<HistogramWindowSet> m_histogramWindows;
-    std::unique_ptr<RunController> m_run;
 
     std::unique_ptr<Control> m_codeGenerator;
     bool m_codeXAvailable = false;

@@ -4,8 +4,8 @@
 #include "recording_stream_writer.h"
 #include "run_controller.h"
 #include "run_hooks.h"
+#include "run_rig.h"
 #include "run_statistics.h"
-#include "run_test_parts.h"
 #include "scripted_perf_counter.h"
 
 #include <QTest>
@@ -13,24 +13,25 @@
 #include <array>
 
 using namespace kestrova;
-using kestrova::testing::CountingPipeline;
-using kestrova::testing::FakeHistogramHost;
 using kestrova::testing::RecordingStreamWriter;
+using kestrova::testing::RunRig;
 using kestrova::testing::ScriptedPerfCounter;
+using kestrova::testing::TestSettings;
 
 namespace {
 
 /// A run on the driver path with recording controls; the driver answers the start
 /// request (127 = 0) with `startResult` and the initialise request with 0.
-struct Rig {
-    Rig() : run(RunComponents{data, stats, model, sr, ldd, chart, writer, counter, host}) {
-        AppSettings& s = data.Settings;
-        s.SampleNumber = 10;
-        s.BufferNumber = 10;
-        s.SamplingRate = 100;
-        s.FileName = QStringLiteral("vantor.dat");
-        s.Driver = QStringLiteral("ZB7702");
-        run.SetPipeline(&pipeline);
+struct Rig : RunRig<> {
+    Rig()
+        : RunRig(TestSettings{.driver = QStringLiteral("ZB7702"),
+                              .overlappedWrite = false,
+                              .writeThrough = false,
+                              .enableDataConversion = 0,
+                              .histograms = 0,
+                              .showRealTimeResult = 0}
+                     .Build()) {
+        CountPasses();
         sr.SetInvokeHandler(dispid::kRefresh, [this](std::span<Variant>) {
             // Read the request from the log: a get would itself be logged.
             const bool start = sr.Log().filter(QStringLiteral("put 127 ")).last() ==
@@ -49,17 +50,6 @@ struct Rig {
     }
 
     std::int32_t startResult = 0;
-    AcqData data;
-    RunStatistics stats;
-    RunModel model;
-    RecordingControl sr;
-    RecordingControl ldd;
-    RecordingControl chart;
-    RecordingStreamWriter writer;
-    ScriptedPerfCounter counter;
-    FakeHistogramHost host;
-    CountingPipeline pipeline;
-    RunController run;
 };
 
 const QStringList kRequestTail{
@@ -97,7 +87,7 @@ private slots:
         Rig rig;
         rig.ldd.SetGetResult(dispid::ldd::kMode2Selector1, std::int32_t{member57});
         rig.ldd.SetGetResult(dispid::ldd::kMode3Selector1, std::int32_t{member59});
-        rig.run.StartRun();
+        rig.controller.StartRun();
 
         QCOMPARE(rig.ldd.Log(), lddLog);
         QStringList expected{"put 132 I4:1", "put 128 I4:3", "get 126", "get 2"};
@@ -112,7 +102,7 @@ private slots:
             // Nothing started and nothing said: the run stays Running until Stop.
             QCOMPARE(rig.model.PanelText(1), QString());
             QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
-            QVERIFY(rig.run.IsRunning());
+            QVERIFY(rig.controller.IsRunning());
             return;
         }
         expected << QStringLiteral("put 128 I4:%1").arg(mode);
@@ -126,12 +116,12 @@ private slots:
     void refusedStartShowsTheDriversText() {
         Rig rig;
         rig.startResult = 7;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         QCOMPARE(rig.model.PanelText(1), QString());
         QCOMPARE(rig.model.PanelText(2),
                  QStringLiteral("Sampling rate 2000000 Hz exceeds the maximum of 100000 Hz "
                                 "of device 0"));
-        QVERIFY(rig.run.IsRunning());
+        QVERIFY(rig.controller.IsRunning());
         QVERIFY(rig.model.IsEnabled(UiCommand::ToolStop));
     }
 
@@ -139,8 +129,8 @@ private slots:
     void failingRequestStepIsAbandonedSilently() {
         Rig rig;
         rig.sr.FailOn(dispid::sr::kChannelCount, QStringLiteral("Invalid property value"));
-        rig.run.StartRun();
-        QVERIFY(rig.run.IsRunning());
+        rig.controller.StartRun();
+        QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));  // from the initialise
         QCOMPARE(rig.model.PanelText(1), QString());
         QCOMPARE(rig.RequestLog().last(), QStringLiteral("put 82 I4:1"));
@@ -154,7 +144,7 @@ private slots:
         });
         rig.sr.SetGetResult(dispid::sr::kErrorText,
                             QStringLiteral("Device 7 of driver ZB7702 does not exist"));
-        QVERIFY(!rig.run.Acquisition().InitializeDevice(rig.sr));
+        QVERIFY(!rig.controller.Acquisition().InitializeDevice(rig.sr));
         QCOMPARE(rig.model.PanelText(2),
                  QStringLiteral("Device 7 of driver ZB7702 does not exist"));
         QCOMPARE(rig.sr.Log(), (QStringList{"put 132 I4:0", "put 128 I4:0", "put 127 I4:4",
@@ -165,21 +155,21 @@ private slots:
     // event stops the run with its message.
     void driverEvents() {
         Rig rig;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         std::array<Variant, 5> filled{std::int32_t{0}, std::int32_t{10}, std::int32_t{1},
                                       std::int32_t{0}, std::int16_t{3}};
         rig.sr.Fire(dispid::sr::kEventBufferFilled, filled);
-        rig.run.StopRun();
+        rig.controller.StopRun();
         filled[4] = std::int16_t{4};
         rig.sr.Fire(dispid::sr::kEventBufferFilled, filled);
-        QCOMPARE(rig.pipeline.passes, (QList<std::int32_t>{3, 4}));
+        QCOMPARE(rig.counting.passes, (QList<std::int32_t>{3, 4}));
 
-        rig.run.StartRun();
+        rig.controller.StartRun();
         std::array<Variant, 6> lost{};
         rig.sr.Fire(dispid::sr::kEventDataLost, lost);
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("Data Lost Occurred!"));
         QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
-        QVERIFY(!rig.run.IsRunning());
+        QVERIFY(!rig.controller.IsRunning());
     }
 };
 

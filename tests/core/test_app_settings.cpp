@@ -1,7 +1,7 @@
 #include "app_error.h"
 #include "app_settings.h"
-#include "run_test_parts.h"
 #include "settings_store.h"
+#include "test_settings.h"
 
 #include <QDir>
 #include <QFile>

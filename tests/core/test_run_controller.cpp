@@ -4,8 +4,8 @@
 #include "recording_stream_writer.h"
 #include "run_controller.h"
 #include "run_hooks.h"
+#include "run_rig.h"
 #include "run_statistics.h"
-#include "run_test_parts.h"
 #include "scripted_perf_counter.h"
 #include "settings_store.h"
 #include "toolbar_dispatcher.h"
@@ -20,32 +20,19 @@
 #include <limits>
 
 using namespace kestrova;
-using kestrova::testing::CountingPipeline;
 using kestrova::testing::DefaultSettings;
-using kestrova::testing::FakeHistogramHost;
 using kestrova::testing::RecordingStreamWriter;
+using kestrova::testing::RunRig;
 using kestrova::testing::ScriptedPerfCounter;
 
 namespace {
 
-/// Everything a run needs, with recording fakes in place of the outside components.
-struct Rig {
-    Rig() : run(RunComponents{data, stats, model, sr, ldd, chart, writer, counter, host}) {
-        data.Settings = DefaultSettings();
-        run.SetPipeline(&pipeline);
+/// A run on recording fakes whose controller hands its passes to a counting pipeline.
+struct Rig : RunRig<> {
+    Rig() : RunRig(DefaultSettings()) {
+        CountPasses();
         counter.script = {5000, 6000};
     }
-    AcqData data;
-    RunStatistics stats;
-    RunModel model;
-    RecordingControl sr;
-    RecordingControl ldd;
-    RecordingControl chart;
-    RecordingStreamWriter writer;
-    ScriptedPerfCounter counter;
-    FakeHistogramHost host;
-    CountingPipeline pipeline;
-    RunController run;
 };
 
 const QStringList kChartFormatVolts10{"put 97 I4:6",  "put 45 I2:1",   "put 46 I2:0",
@@ -64,7 +51,7 @@ private slots:
         Rig rig;
         rig.sr.SetInvokeHandler(dispid::sr::kPeriodToTimebase,
                                 [](std::span<Variant>) { return Variant(std::int32_t{10000}); });
-        rig.run.StartRun();
+        rig.controller.StartRun();
 
         QStringList chartLog = kChartFormatVolts10;
         chartLog << "put 19 I2:0";
@@ -89,7 +76,7 @@ private slots:
                                               "SetFlags -1073741696", "OpenFile vantor.dat"}));
         QCOMPARE(rig.model.PanelText(1), QStringLiteral("Running"));
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
-        QVERIFY(rig.run.IsRunning());
+        QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.stats.StartCount, std::int64_t{5000});
         QCOMPARE(rig.stats.IntervalMark, 6000.0);
         QCOMPARE(rig.stats.BytesPerSample, 4);
@@ -107,23 +94,23 @@ private slots:
         rig.data.Settings.DisplayType = 1;
         int turns = 0;
         QStringList panelsSeen;
-        rig.run.Acquisition().SetYield([&] {
+        rig.controller.Acquisition().SetYield([&] {
             panelsSeen = {rig.model.PanelText(1), rig.model.PanelText(2)};
             if (++turns == 3) {
-                rig.run.StopRun();  // the user's Stop, handled between two passes
+                rig.controller.StopRun();  // the user's Stop, handled between two passes
             }
         });
-        rig.run.StartRun();  // returns only once the run stopped
+        rig.controller.StartRun();  // returns only once the run stopped
 
-        QCOMPARE(rig.pipeline.passes, (QList<std::int32_t>{0, 0, 0}));
+        QCOMPARE(rig.counting.passes, (QList<std::int32_t>{0, 0, 0}));
         QCOMPARE(panelsSeen, (QStringList{"Running", "No errors"}));
         // No driver member is touched but the stop request every stop sends.
         QCOMPARE(rig.sr.Log(), (QStringList{"put 127 I4:1", "invoke -550"}));
         QVERIFY(rig.ldd.Log().isEmpty());
         QCOMPARE(rig.chart.Log().last(), QStringLiteral("put 19 I2:-1"));
         QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
-        QCOMPARE(rig.pipeline.statistics, 1);
-        QVERIFY(!rig.run.IsRunning());
+        QCOMPARE(rig.counting.statistics, 1);
+        QVERIFY(!rig.controller.IsRunning());
     }
 
     void fileFlags_data() {
@@ -151,7 +138,7 @@ private slots:
         rig.data.Settings.NoCache = noCache;
         rig.data.Settings.SequentialWrite = sequential;
         rig.data.Settings.WriteThrough = writeThrough;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         const int open = rig.writer.log.indexOf(QStringLiteral("OpenFile vantor.dat"));
         QVERIFY(open > 0);
         QCOMPARE(rig.writer.log[open - 1], QStringLiteral("SetFlags %1").arg(flags));
@@ -184,11 +171,11 @@ private slots:
         } else {
             rig.writer.openFailure = QStringLiteral("vantor.dat: Permission denied");
         }
-        rig.run.StartRun();
+        rig.controller.StartRun();
         QVERIFY2(rig.model.PanelText(2).contains(reason, Qt::CaseInsensitive),
                  qPrintable(rig.model.PanelText(2)));
         QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
-        QVERIFY(!rig.run.IsRunning());
+        QVERIFY(!rig.controller.IsRunning());
         QVERIFY(rig.model.IsEnabled(UiCommand::ToolStart));
         QVERIFY(rig.model.IsEnabled(UiCommand::MenuStart));
         QVERIFY(!rig.model.IsEnabled(UiCommand::MenuStop));
@@ -211,7 +198,7 @@ private slots:
         QFETCH(QList<int>, signs);
         Rig rig;
         rig.data.Settings.SampleNumber = sampleNumber;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         const SampleBuffers& buffers = rig.data.Buffers;
         QCOMPARE(buffers.VoltBuffer.size(), std::size_t(sampleNumber + 1));
         QCOMPARE(buffers.CountBuffer.size(), std::size_t(sampleNumber + 1));
@@ -249,7 +236,7 @@ private slots:
         Rig rig;
         rig.data.Settings.SampleNumber = sampleNumber;
         rig.data.Settings.EnableDataConversion = conversion;
-        rig.run.ChangeChartDataFormat();
+        rig.controller.ChangeChartDataFormat();
         QCOMPARE(rig.chart.Log(), log);
     }
 
@@ -270,7 +257,7 @@ private slots:
         rig.data.Settings.LastBufferIntervalHisto = bufInterval;
         rig.data.Settings.DiskWriteHisto = diskWrite;
         rig.data.Settings.TotalTimeHisto = totalTime;
-        rig.run.EnableHistos();
+        rig.controller.EnableHistos();
         const std::array<std::pair<HistogramKind, bool>, 3> expected{
             std::pair{HistogramKind::BufInterval, bufInterval == 1},
             std::pair{HistogramKind::DiskWrite, diskWrite == 1},
@@ -284,10 +271,10 @@ private slots:
     void stopWithoutStart() {
         Rig rig;
         rig.model.SetPanelText(3, QStringLiteral("leftover"));
-        rig.run.StopRun();
+        rig.controller.StopRun();
         QCOMPARE(rig.sr.Log(), (QStringList{"put 127 I4:1", "invoke -550"}));
         QCOMPARE(rig.writer.log, QStringList{"CloseFile"});
-        QCOMPARE(rig.pipeline.statistics, 1);
+        QCOMPARE(rig.counting.statistics, 1);
         QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
         QCOMPARE(rig.model.PanelText(3), QString());
     }
@@ -296,11 +283,11 @@ private slots:
     // still cleared.
     void failingStopRequestKeepsRunningState() {
         Rig rig;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         rig.model.SetPanelText(3, QStringLiteral("leftover"));
         rig.sr.FailOn(dispid::kRefresh, QStringLiteral("driver gone"));
-        rig.run.StopRun();
-        QVERIFY(rig.run.IsRunning());
+        rig.controller.StopRun();
+        QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.model.PanelText(3), QString());
     }
 
@@ -308,7 +295,7 @@ private slots:
         Rig rig;
         rig.sr.SetGetResult(dispid::sr::kDriverName, QStringLiteral("ZB7702"));
         rig.sr.SetGetResult(dispid::sr::kDeviceNumber, std::int16_t{1});
-        rig.run.StartRun();
+        rig.controller.StartRun();
         QCOMPARE(rig.data.Settings.Driver, QStringLiteral("ZB7702"));
         QCOMPARE(rig.data.Settings.Device, 1);
     }
@@ -328,16 +315,15 @@ private slots:
         const auto runWith = [&](const QString& fileName) {
             Rig rig;
             rig.data.Settings.FileName = fileName;
-            rig.run.StartRun();
+            rig.controller.StartRun();
             QFile created(fileName);  // the recording writer does not create files itself
             if (!created.exists()) {
                 QVERIFY(created.open(QIODevice::WriteOnly));
             }
-            rig.run.StopRun();
+            rig.controller.StopRun();
             SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
-            int unloads = 0;
-            rig.run.FinishClose(store, [&] { ++unloads; });
-            QCOMPARE(unloads, 1);
+            rig.controller.FinishClose(store);
+            QCOMPARE(rig.host.unloads, 1);
         };
         runWith(ours);
         QVERIFY(!QFile::exists(ours));

@@ -1,4 +1,4 @@
-#include "pipeline_rig.h"
+#include "run_rig.h"
 
 #include "c_histogram.h"
 #include "dispids.h"
@@ -14,14 +14,14 @@
 #include <cstring>
 
 using namespace kestrova;
-using kestrova::testing::PipelineRig;
+using kestrova::testing::PassRig;
 using kestrova::testing::RecordingStreamWriter;
 using kestrova::testing::ScriptedPerfCounter;
 
 namespace {
 
-using ScriptedRig = PipelineRig<RecordingStreamWriter, ScriptedPerfCounter>;
-using RealClockRig = PipelineRig<RecordingStreamWriter, PerfCounter>;
+using ScriptedRig = PassRig<RecordingStreamWriter, ScriptedPerfCounter>;
+using RealClockRig = PassRig<RecordingStreamWriter, PerfCounter>;
 
 /// The counter values one pass spends in its stages, in counts of the scripted counter
 /// (1,000,000 a second, so counts are microseconds).
@@ -172,8 +172,8 @@ private slots:
         rig.data.Settings.DisableDiskStream = 1;  // no extra reading inside WriteBuffer
         rig.data.Settings.ShowRealTimeResult = 1;
         rig.counter.script = RunScript(passes);
-        rig.run.StartRun();
-        QVERIFY(rig.run.IsRunning());
+        rig.controller.StartRun();
+        QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.stats.IntervalMark, double(kIntervalMark));
         // Settings are read afresh at every use; switching after the start keeps the
         // start on the driver path, which returns at once.
@@ -182,7 +182,7 @@ private slots:
         int stoppedAfter = 0;
         for (int i = 0; i < passes.size(); ++i) {
             rig.pipeline.DoBufferFilledEvent(0);
-            if (stoppedAfter == 0 && !rig.run.IsRunning()) {
+            if (stoppedAfter == 0 && !rig.controller.IsRunning()) {
                 stoppedAfter = i + 1;
             }
         }
@@ -202,8 +202,8 @@ private slots:
         QCOMPARE(FedValues(rig.data.HistTotalTime.get()), totalTimeFed);
         QCOMPARE(FedValues(rig.data.HistDiskWrite.get()), diskWriteFed);
         QCOMPARE(FedValues(rig.data.HistBufInterval.get()), intervalFed);
-        QCOMPARE(rig.model.ValueText(StatRow::Total), passTexts[0]);
-        QCOMPARE(rig.model.ValueText(StatRow::Overhead), passTexts[1]);
+        QCOMPARE(rig.model.ValueText(StatRow::TotalTime), passTexts[0]);
+        QCOMPARE(rig.model.ValueText(StatRow::ProcessingTime), passTexts[1]);
     }
 
     // With every stage off a pass still counts, times and measures, and feeds every
@@ -238,7 +238,7 @@ private slots:
         settings.SampleOverhead = 4.0f;
         settings.BufferOverhead = 4.0f;
         rig.counter.script = RunScript({{100, 200, 300, 2000}, {100, 200, 300, 2000}});
-        rig.run.StartRun();
+        rig.controller.StartRun();
         if (viewItemOff >= 0) {
             rig.model.SetEnabled(RunModel::MenuOf(HistogramKind(viewItemOff)), false);
         }
@@ -266,7 +266,7 @@ private slots:
             const CHistogram* histogram = rig.data.Histogram(kinds[i]);
             QCOMPARE(histogram != nullptr ? histogram->TotalCount() : -1, fed[i]);
         }
-        QVERIFY(rig.run.IsRunning());
+        QVERIFY(rig.controller.IsRunning());
     }
 
     // The exact argument lists of the fetch (method 160 or 161) and of the trace
@@ -305,7 +305,7 @@ private slots:
         RealClockRig rig;
         rig.data.Settings.EnableDataConversion = volts;
         rig.data.Settings.SampleNumber = sampleNumber;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         rig.sr.ClearLog();
         rig.chart.ClearLog();
 
@@ -344,7 +344,7 @@ private slots:
         for (std::int64_t count = 100; count <= 10000; count += 100) {
             rig.counter.script.append(count);
         }
-        rig.run.StartRun();
+        rig.controller.StartRun();
         if (failingFetch != 0) {
             rig.sr.FailOn(failingFetch, QStringLiteral("Driver busy"));
         }
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(rig.data.HistTotalTime->TotalCount(), 1);
         QCOMPARE(rig.writer.bytes.size(), 20);  // the disk stage still wrote its block
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
-        QVERIFY(rig.run.IsRunning());
+        QVERIFY(rig.controller.IsRunning());
         if (bufIndex != 0) {
             QVERIFY(rig.sr.Log().isEmpty());  // no fetch with a truncated index
         }
@@ -408,7 +408,7 @@ private slots:
                                        points * 2);
             return Variant();
         });
-        rig.run.StartRun();
+        rig.controller.StartRun();
 
         rig.pipeline.DoBufferFilledEvent(0);
 
@@ -453,7 +453,7 @@ private slots:
         rig.counter.script = {kStartCount, kIntervalMark};
         rig.counter.script += QList<std::int64_t>(10, 5000);
         rig.counter.script += {5010, 5020, 5030, 5040, 5043, 5044, 9000};
-        rig.run.StartRun();
+        rig.controller.StartRun();
         rig.counter.reads = 0;
 
         rig.pipeline.DoBufferFilledEvent(0);
@@ -470,7 +470,7 @@ private slots:
         settings.AddCPUOverhead = 1;
         settings.SampleOverhead = 4.0f;
         settings.BufferOverhead = 4.0f;
-        rig.run.StartRun();
+        rig.controller.StartRun();
 
         QElapsedTimer wall;
         wall.start();

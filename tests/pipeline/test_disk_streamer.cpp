@@ -1,4 +1,4 @@
-#include "pipeline_rig.h"
+#include "run_rig.h"
 
 #include "perf_counter.h"
 #include "recording_stream_writer.h"
@@ -11,14 +11,14 @@
 #include <QTest>
 
 using namespace kestrova;
-using kestrova::testing::PipelineRig;
+using kestrova::testing::PassRig;
 using kestrova::testing::RecordingStreamWriter;
 using kestrova::testing::ScriptedPerfCounter;
 
 namespace {
 
-using ScriptedRig = PipelineRig<RecordingStreamWriter, ScriptedPerfCounter>;
-using RealFileRig = PipelineRig<StreamWriter, PerfCounter>;
+using ScriptedRig = PassRig<RecordingStreamWriter, ScriptedPerfCounter>;
+using RealFileRig = PassRig<StreamWriter, PerfCounter>;
 
 // Figures a failing or idle call must leave alone; they are not reset at start.
 constexpr std::int32_t kEarlierRate = 7;
@@ -29,13 +29,13 @@ constexpr std::int32_t kEarlierTotalKB = 9;
 template <class Rig>
 int RunSimulated(Rig& rig, int turns) {
     int passes = 0;
-    rig.run.Acquisition().SetYield([&] {
+    rig.controller.Acquisition().SetYield([&] {
         if (++passes == turns) {
-            rig.run.StopRun();
+            rig.controller.StopRun();
         }
     });
     rig.data.Settings.DisableDataAcquisition = 1;
-    rig.run.StartRun();  // returns once the run has stopped
+    rig.controller.StartRun();  // returns once the run has stopped
     return passes;
 }
 
@@ -120,7 +120,7 @@ private slots:
         rig.counter.frequency = frequency;
         rig.stats.DiskWriteRate = kEarlierRate;
         rig.stats.TotalDataKB = kEarlierTotalKB;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
         rig.data.Settings.SampleNumber = samples;
         rig.writer.writeFailure = writeFailure;
@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(rig.stats.DiskWriteRate, rate);
         QCOMPARE(rig.stats.TotalDataKB, totalKB);
         QCOMPARE(rig.model.PanelText(2), panel2);
-        QCOMPARE(rig.run.IsRunning(), panel2 == QStringLiteral("No errors"));
-        QCOMPARE(rig.writer.isOpen, rig.run.IsRunning());
+        QCOMPARE(rig.controller.IsRunning(), panel2 == QStringLiteral("No errors"));
+        QCOMPARE(rig.writer.isOpen, rig.controller.IsRunning());
     }
 
     // A long streaming run goes past 2 GB written: the figures keep growing instead of
@@ -144,11 +144,11 @@ private slots:
         rig.data.Settings.EnableDataConversion = 0;
         rig.counter.script = {0, 0, 1000000000LL};
         rig.counter.frequency = 1000000LL;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         rig.writer.extraBytes = 3'000'000'000LL;
         rig.pipeline.StreamToDisk();
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
-        QVERIFY(rig.run.IsRunning());
+        QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.stats.TotalDataKB, 3'000'000);
         QCOMPARE(rig.stats.DiskWriteRate, 3'000);  // 3 GB in 1000 s
     }
@@ -170,9 +170,9 @@ private slots:
         rig.counter.script = {0, 0, 400};
         rig.stats.DiskWriteRate = kEarlierRate;
         rig.stats.TotalDataKB = kEarlierTotalKB;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         if (!running) {
-            rig.run.StopRun();
+            rig.controller.StopRun();
         }
         rig.writer.log.clear();
         rig.counter.reads = 0;
@@ -234,7 +234,7 @@ private slots:
 
         QCOMPARE(RunSimulated(rig, 10), 1);
 
-        QVERIFY(!rig.run.IsRunning());
+        QVERIFY(!rig.controller.IsRunning());
         QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("No space left on device"));
         rig.pipeline.DoBufferFilledEvent(0);

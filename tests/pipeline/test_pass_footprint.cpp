@@ -2,7 +2,7 @@
 // let other events run. This test replaces the program's allocation functions to count
 // the calls, so it lives in an executable of its own.
 #include "allocation_count.h"
-#include "pipeline_rig.h"
+#include "run_rig.h"
 
 #include "dispids.h"
 #include "perf_counter.h"
@@ -17,7 +17,7 @@
 
 using namespace kestrova;
 using kestrova::testing::AllocationCount;
-using kestrova::testing::PipelineRig;
+using kestrova::testing::PassRig;
 
 namespace {
 
@@ -47,7 +47,7 @@ public:
     int dataCalls = 0;  ///< fetches and trace hand-overs
 };
 
-using Rig = PipelineRig<StreamWriter, PerfCounter, QuietControl>;
+using Rig = PassRig<StreamWriter, PerfCounter, QuietControl>;
 
 /// Every stage working: a driver fetch, the chart, streaming into a real file, a small
 /// load and the overrun check.
@@ -90,8 +90,8 @@ private slots:
         QFETCH(int, volts);
         Rig rig;
         AllStagesOn(rig, m_dir, volts);
-        rig.run.StartRun();
-        QVERIFY(rig.run.IsRunning());
+        rig.controller.StartRun();
+        QVERIFY(rig.controller.IsRunning());
 
         long allocations = 0;
         {
@@ -103,11 +103,11 @@ private slots:
         }
 
         // The passes did their work...
-        QVERIFY(rig.run.IsRunning());
+        QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.sr.dataCalls, 200);
         QCOMPARE(rig.chart.dataCalls, 200);
         QCOMPARE(rig.data.HistTotalTime->TotalCount(), 200);
-        rig.run.StopRun();
+        rig.controller.StopRun();
         QCOMPARE(QFile(rig.data.Settings.FileName).size(), qint64(200) * (volts == 1 ? 40 : 20));
         // ...without a single allocation.
         QCOMPARE(allocations, 0L);
@@ -119,7 +119,7 @@ private slots:
         Rig rig;
         AllStagesOn(rig, m_dir, 0);
         rig.data.Settings.ShowRealTimeResult = 1;
-        rig.run.StartRun();
+        rig.controller.StartRun();
         bool ran = false;
         QMetaObject::invokeMethod(
             &rig.model, [&ran] { ran = true; }, Qt::QueuedConnection);
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(!ran);
         QCoreApplication::processEvents();
         QVERIFY(ran);
-        rig.run.StopRun();
+        rig.controller.StopRun();
     }
 
 private:

@@ -1,4 +1,4 @@
-#include "pipeline_rig.h"
+#include "run_rig.h"
 
 #include "app_error.h"
 #include "recording_stream_writer.h"
@@ -8,13 +8,13 @@
 #include <QTest>
 
 using namespace kestrova;
-using kestrova::testing::PipelineRig;
+using kestrova::testing::PassRig;
 using kestrova::testing::RecordingStreamWriter;
 using kestrova::testing::ScriptedPerfCounter;
 
 namespace {
 
-using Rig = PipelineRig<RecordingStreamWriter, ScriptedPerfCounter>;
+using Rig = PassRig<RecordingStreamWriter, ScriptedPerfCounter>;
 
 /// The settings the display reads.
 struct DisplaySettings {

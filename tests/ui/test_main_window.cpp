@@ -1,20 +1,15 @@
 // End-to-end runs through the main window with the real components: the simulated driver,
 // the real streamer, counter, chart and pipeline, under the offscreen platform.
 #include "acq_data.h"
-#include "buffer_pipeline.h"
 #include "chart_control.h"
 #include "component_factory.h"
-#include "driver_catalog.h"
 #include "histogram_window.h"
 #include "histogram_window_set.h"
-#include "kestrova_ldd.h"
-#include "kestrova_sr.h"
 #include "main_window.h"
-#include "perf_counter.h"
-#include "pipeline_components.h"
+#include "run.h"
 #include "run_controller.h"
+#include "run_rig.h"
 #include "settings_store.h"
-#include "stream_writer.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,41 +26,25 @@
 #include <memory>
 
 using namespace kestrova;
+using kestrova::testing::SimulatedRunParts;
+using kestrova::testing::TestSettings;
 
 namespace {
 
-/// A main window with everything real, its data file in a private folder.
+/// A main window with everything real, its data file in a private folder, built as the
+/// program builds it.
 struct App {
-    explicit App(const QString& folder) {
-        AppSettings& s = data.Settings;
-        s.SampleNumber = 10;
-        s.BufferNumber = 10;
-        s.SamplingRate = 100;
-        s.FileName = QDir(folder).filePath(QStringLiteral("vantor.dat"));
-        s.Driver = QStringLiteral("ZB7710");
-        s.OverlappedWrite = true;
-        s.WriteThrough = false;
-        s.EnableDataConversion = 1;
-        s.LastBufferIntervalHisto = 1;
-        s.DiskWriteHisto = 1;
-        s.TotalTimeHisto = 1;
-        s.ShowRealTimeResult = 1;
-        auto catalog = std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn());
-        window = std::make_unique<MainWindow>(
-            MainWindowParts{data, store, factory, std::make_unique<KestrovaSR>(catalog),
-                            std::make_unique<KestrovaLDD>(catalog),
-                            std::make_unique<StreamWriter>(), std::make_unique<PerfCounter>()});
-        pipeline = std::make_unique<BufferPipeline>(PipelineComponents{
-            data, window->Statistics(), window->Model(), window->Sr(), window->Chart(),
-            window->Writer(), window->Counter(), window->Run()});
-        window->SetPipeline(pipeline.get());
+    explicit App(const QString& folder)
+        : run(SimulatedRunParts(
+              TestSettings{.fileName = QDir(folder).filePath(QStringLiteral("vantor.dat")),
+                           .writeThrough = false}
+                  .Build(),
+              chart)),
+          window(std::make_unique<MainWindow>(run, chart, store, factory)) {
         window->SetMessageHandler([this](const QString& text) { messages.append(text); });
         window->ShowAndLoad();
     }
-    ~App() {
-        window->SetPipeline(nullptr);
-        window->Run().StopRun();
-    }
+    ~App() { run.Controller().StopRun(); }
 
     QString Value(StatRow row) const { return window->ValueLabel(row)->text(); }
     double Number(StatRow row) const {
@@ -74,11 +53,12 @@ struct App {
         return ok ? value : -1.0;
     }
 
-    AcqData data;
     SettingsStore store;
     ComponentFactory factory;
+    ChartControl chart;
+    Run run;
+    AcqData& data = run.Data();
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<BufferPipeline> pipeline;
     QStringList messages;
 };
 
@@ -134,20 +114,21 @@ private slots:
 
         QCOMPARE(seen, (QStringList{"Running", "No errors"}));
         QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Stopped"));
-        QVERIFY2(app.window->Statistics().BufferCount > 100,
-                 qPrintable(QString::number(app.window->Statistics().BufferCount)));
+        QVERIFY2(app.run.Statistics().BufferCount > 100,
+                 qPrintable(QString::number(app.run.Statistics().BufferCount)));
         QTest::qWait(50);  // the labels follow the model at the display's pace
-        QCOMPARE(app.Value(StatRow::BFTheory), QStringLiteral("n/a"));
-        for (StatRow row : {StatRow::Conversion, StatRow::Display, StatRow::DiskWrite,
-                            StatRow::Total, StatRow::Acquisition, StatRow::AvgBufferInterval}) {
+        QCOMPARE(app.Value(StatRow::ExpectedBufferInterval), QStringLiteral("n/a"));
+        for (StatRow row :
+             {StatRow::ConversionTime, StatRow::DisplayTime, StatRow::DiskWriteTime,
+              StatRow::TotalTime, StatRow::LastBufferInterval, StatRow::AverageBufferInterval}) {
             const double value = app.Number(row);
             QVERIFY2(value >= 0.0 && value < 100.0, qPrintable(app.Value(row)));
         }
-        QVERIFY(app.Number(StatRow::DiskWritePerSec) > 0.0);
+        QVERIFY(app.Number(StatRow::DiskWriteRate) > 0.0);
         QVERIFY(QFileInfo(app.data.Settings.FileName).size() > 1000);
         // Every buffer went to the file: 40 bytes a pass.
         QCOMPARE(QFileInfo(app.data.Settings.FileName).size(),
-                 app.window->Statistics().BufferCount * 40);
+                 app.run.Statistics().BufferCount * 40);
         Grab(*app.window, QStringLiteral("main_window_after_run.png"));
     }
 
@@ -159,15 +140,16 @@ private slots:
         // A ring of 50 buffers (50 ms of slack) so that a shared, loaded test machine
         // stalling the event loop for a moment does not end the run with data lost.
         s.BufferNumber = 50;
-        app.window->Run().StartRun();
+        app.run.Controller().StartRun();
         QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Running"));
         QTest::qWait(2000);
-        app.window->Run().StopRun();
+        app.run.Controller().StopRun();
         QCOMPARE(app.window->StatusPanel(2)->text(), QStringLiteral("No errors"));
-        QCOMPARE(app.Value(StatRow::BFTheory), QStringLiteral("10.00"));
-        const double average = app.Number(StatRow::AvgBufferInterval);
-        QVERIFY2(qAbs(average - 10.0) <= 0.1, qPrintable(app.Value(StatRow::AvgBufferInterval)));
-        QVERIFY(app.window->Statistics().BufferCount >= 150);
+        QCOMPARE(app.Value(StatRow::ExpectedBufferInterval), QStringLiteral("10.00"));
+        const double average = app.Number(StatRow::AverageBufferInterval);
+        QVERIFY2(qAbs(average - 10.0) <= 0.1,
+                 qPrintable(app.Value(StatRow::AverageBufferInterval)));
+        QVERIFY(app.run.Statistics().BufferCount >= 150);
     }
 
     void cpuLoadOverrunsTheBuffers() {
@@ -177,8 +159,8 @@ private slots:
         s.SamplingRate = 1000;  // 10 ms a buffer
         s.AddCPUOverhead = 1;
         s.BufferOverhead = 20000.0f;  // 20 ms of work a buffer
-        app.window->Run().StartRun();
-        QTRY_VERIFY_WITH_TIMEOUT(!app.window->Run().IsRunning(), 5000);
+        app.run.Controller().StartRun();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.run.Controller().IsRunning(), 5000);
         QCOMPARE(app.window->StatusPanel(2)->text(), QStringLiteral("Buffer Overrun!"));
         QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Stopped"));
     }
@@ -202,8 +184,8 @@ private slots:
         QTemporaryDir dir;
         App app(dir.path());
         app.data.Settings.DisableDataAcquisition = 1;
-        QTimer::singleShot(300, app.window.get(), [&] { app.window->Run().StopRun(); });
-        app.window->Run().StartRun();
+        QTimer::singleShot(300, app.window.get(), [&] { app.run.Controller().StopRun(); });
+        app.run.Controller().StartRun();
         app.window->ToggleHistogramView(HistogramKind::TotalTime);
         HistogramWindow* window = app.window->HistogramWindows().Window(HistogramKind::TotalTime);
         QVERIFY(window != nullptr);
@@ -216,11 +198,11 @@ private slots:
     void closeIsRefusedWhileRunning() {
         QTemporaryDir dir;
         App app(dir.path());
-        app.window->Run().StartRun();
-        QVERIFY(app.window->Run().IsRunning());
+        app.run.Controller().StartRun();
+        QVERIFY(app.run.Controller().IsRunning());
         QVERIFY(!app.window->close());
         QCOMPARE(app.messages, QStringList{"Stop measurement task before quitting!"});
-        QVERIFY(app.window->Run().IsRunning());
+        QVERIFY(app.run.Controller().IsRunning());
         QVERIFY(QFile::exists(app.data.Settings.FileName));
     }
 
@@ -240,9 +222,9 @@ private slots:
             QFile file(dataFile);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        app.window->Run().StartRun();
+        app.run.Controller().StartRun();
         QTest::qWait(100);
-        app.window->Run().StopRun();
+        app.run.Controller().StopRun();
         QVERIFY(app.window->close());
         QCOMPARE(QFile::exists(dataFile), existedBefore);
 
