@@ -75,9 +75,11 @@ QString RateText(double rate) {
 
 }  // namespace
 
-KestrovaSR::KestrovaSR(std::shared_ptr<const DriverCatalog> catalog)
+KestrovaSR::KestrovaSR(std::shared_ptr<const DriverCatalog> catalog,
+                       std::unique_ptr<AcquisitionTimeSource> time)
     : m_catalog(std::move(catalog)),
       m_handle(NextHandle()),
+      m_time(time ? std::move(time) : std::make_unique<SteadyTimeSource>()),
       m_receiver(std::make_unique<QObject>()) {
     if (!m_catalog) {
         throw AppError(QStringLiteral("The service request needs a driver catalog"));
@@ -314,12 +316,9 @@ void KestrovaSR::Start() {
     plan.fullScaleCounts = static_cast<std::int16_t>(halfScale - 1.0);
     plan.generation = ++m_generation;
     m_handled.store(0);
-    {
-        const std::lock_guard lock(m_clockMutex);
-        m_stopRequested = false;
-    }
+    m_time->Rearm();
     m_clockRunning.store(true);
-    plan.start = std::chrono::steady_clock::now();
+    plan.start = m_time->Now();
     try {
         m_clock = std::thread(&KestrovaSR::RunClock, this, plan);
     } catch (const std::system_error& error) {
@@ -331,11 +330,7 @@ void KestrovaSR::Start() {
 }
 
 void KestrovaSR::StopClock() {
-    {
-        const std::lock_guard lock(m_clockMutex);
-        m_stopRequested = true;
-    }
-    m_clockWake.notify_all();
+    m_time->Interrupt();
     if (m_clock.joinable()) {
         m_clock.join();
     }
@@ -358,13 +353,11 @@ void KestrovaSR::RunClock(RunPlan plan) {
     std::uint32_t noise = 0x9E3779B9u ^ static_cast<std::uint32_t>(plan.generation);
     std::int64_t posted = 0;
 
-    std::unique_lock lock(m_clockMutex);
     for (;;) {
         deadline += period;
-        if (m_clockWake.wait_until(lock, deadline, [this] { return m_stopRequested; })) {
+        if (m_time->SleepUntil(deadline)) {
             break;
         }
-        lock.unlock();
         // A buffer may be refilled only once its event has been handled: with the whole
         // ring awaiting handling, the next fill would overwrite unread data.
         const std::int64_t pending = posted - m_handled.load(std::memory_order_acquire);
@@ -378,7 +371,6 @@ void KestrovaSR::RunClock(RunPlan plan) {
                     DeliverDataLost(generation, filled, waiting);
                 },
                 Qt::QueuedConnection);
-            lock.lock();
             break;
         }
         const auto index = static_cast<std::int32_t>(posted % plan.bufferCount);
@@ -393,7 +385,6 @@ void KestrovaSR::RunClock(RunPlan plan) {
             },
             Qt::QueuedConnection);
         ++posted;
-        lock.lock();
     }
     m_clockRunning.store(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition_time_source.h"
 #include "control.h"
 #include "driver_catalog.h"
 
@@ -9,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,11 +57,18 @@ public:
     static constexpr std::int32_t kMaxBufferCount = 32768;
     static constexpr std::int64_t kTimebaseTicksPerSecond = 1'000'000'000;
 
-    explicit KestrovaSR(std::shared_ptr<const DriverCatalog> catalog);
+    /// `time` is what the acquisition clock runs on: the monotonic clock unless a test
+    /// hands in a scripted one.
+    explicit KestrovaSR(std::shared_ptr<const DriverCatalog> catalog,
+                        std::unique_ptr<AcquisitionTimeSource> time = nullptr);
     /// Stops the clock; events still queued for this control are discarded.
     ~KestrovaSR() override;
     KestrovaSR(const KestrovaSR&) = delete;
     KestrovaSR& operator=(const KestrovaSR&) = delete;
+
+    /// Whether the acquisition clock thread is still filling buffers (false once stopped
+    /// or after a data loss).
+    bool IsClockRunning() const { return m_clockRunning.load(); }
 
     void put(int member, const Variant& value) override;
     Variant get(int member) override;
@@ -76,7 +83,7 @@ private:
         std::int64_t bufferPeriodNs = 0;
         std::int16_t fullScaleCounts = 0;
         std::uint64_t generation = 0;
-        std::chrono::steady_clock::time_point start;
+        AcquisitionTimeSource::TimePoint start;
     };
 
     void Refresh();
@@ -122,10 +129,8 @@ private:
     std::vector<std::int16_t> m_ring;
     std::mutex m_ringMutex;
 
-    // Guarded by m_clockMutex; m_clockWake tells the clock to look at it.
-    bool m_stopRequested = false;
-    std::mutex m_clockMutex;
-    std::condition_variable m_clockWake;
+    // The clock thread sleeps on it; a stop interrupts the sleep. Thread-safe itself.
+    const std::unique_ptr<AcquisitionTimeSource> m_time;
     std::thread m_clock;
     // False once the clock thread has left its loop (stopped or data lost).
     std::atomic<bool> m_clockRunning{false};

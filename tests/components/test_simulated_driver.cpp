@@ -5,6 +5,7 @@
 #include "driver_catalog.h"
 #include "kestrova_ldd.h"
 #include "kestrova_sr.h"
+#include "scripted_time_source.h"
 #include "simulated_components.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace kestrova;
+using kestrova::testing::ScriptedTimeSource;
 namespace sr = kestrova::dispid::sr;
 namespace ldd = kestrova::dispid::ldd;
 
@@ -428,81 +430,119 @@ private slots:
 
     // ---- Service request: the acquisition clock ------------------------------------
 
-    // 1000 Hz, 10 samples per buffer: one event every 10 ms measured on the event loop.
-    // Absolute deadlines keep the mean interval exact over 5 s even when single wake-ups
-    // are late; a clock that sleeps a relative period would drift by its wake-up latency
-    // per buffer. A ring of 50 buffers lets this thread stall for half a second on a busy
-    // machine without a data loss ending the run.
+    // 1000 Hz, 10 samples per buffer: a buffer every 10 ms of the time source. The clock
+    // sleeps on absolute deadlines (start + n x period), so a late wake-up fills the
+    // buffers that are due in a burst and never shifts the later deadlines; a clock that
+    // sleeps a relative period would drift by its wake-up latency per buffer.
     void pacesBuffersOnAbsoluteDeadlines() {
-        constexpr int kBuffers = 50;
+        using std::chrono::milliseconds;
+        constexpr int kBuffers = 4;
+        auto owned = std::make_unique<ScriptedTimeSource>();
+        ScriptedTimeSource& time = *owned;
         EventLog log;
-        KestrovaSR control(BuiltInCatalog());
+        KestrovaSR control(BuiltInCatalog(), std::move(owned));
         control.SetEventSink(&log);
         Start(control, Request{"ZB7710", 0, 2, 10, kBuffers, 1000});
         QCOMPARE(ResultOf(control), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!log.entries.empty(), 2000);
-        const qint64 first = log.entries.front().ns;
-        const qint64 windowNs = 5'000'000'000;
-        const qint64 endMs = (first + windowNs) / 1'000'000 + 50;
-        while (log.clock.elapsed() < endMs) {
-            QTest::qWait(static_cast<int>(std::min<qint64>(endMs - log.clock.elapsed(), 100)));
+
+        // Each step of the time (ms) and the buffers that must have been filled by then.
+        const std::array<std::pair<int, int>, 7> steps{{
+            {9, 0},   //  9 ms: not yet due
+            {1, 1},   // 10 ms: exactly on the first deadline
+            {10, 2},  // 20 ms: on time
+            {35, 5},  // 55 ms: woke late, the buffers of 30, 40 and 50 ms in a burst
+            {4, 5},   // 59 ms: the next deadline is still 60 ms, not 55 + 10
+            {1, 6},   // 60 ms
+            {30, 9},  // 90 ms: a stall the ring of four absorbs
+        }};
+        int elapsedMs = 0;
+        for (const auto& [stepMs, filled] : steps) {
+            elapsedMs += stepMs;
+            time.Advance(milliseconds(stepMs));
+            QVERIFY2(time.WaitForSleep(), qPrintable(QString::number(elapsedMs)));
+            QCoreApplication::processEvents();
+            QCOMPARE(log.Count(kBufferFilled), filled);
         }
         Refresh(control, sr::kRequestStop);
 
         QCOMPARE(log.Count(kDataLost), 0);
-        std::vector<EventLog::Entry> window;
-        for (const auto& entry : log.entries) {
-            if (entry.ns - first <= windowNs) {
-                window.push_back(entry);
-            }
+        for (std::size_t i = 0; i < log.entries.size(); ++i) {
+            QCOMPARE(log.entries[i].sequence, static_cast<int>(i));
+            QCOMPARE(log.entries[i].index, static_cast<int>(i % kBuffers));
         }
-        const auto n = static_cast<qint64>(window.size());
-        QVERIFY2(std::abs(n - 501) <= 10, qPrintable(QString::number(n)));
-        for (qint64 i = 0; i < n; ++i) {
-            QCOMPARE(window[static_cast<std::size_t>(i)].sequence, static_cast<int>(i));
-            QCOMPARE(window[static_cast<std::size_t>(i)].index, static_cast<int>(i % kBuffers));
+        const std::vector<std::chrono::nanoseconds> deadlines = time.Deadlines();
+        QCOMPARE(deadlines.size(), std::size_t{10});  // the last one, 100 ms, was cut short
+        for (std::size_t i = 0; i < deadlines.size(); ++i) {
+            QCOMPARE(deadlines[i].count(), static_cast<qint64>(i + 1) * 10'000'000);
         }
-        // Mean interval as the least-squares slope of arrival time over buffer number: it
-        // includes every buffer, so one late delivery at either end barely moves it.
-        double sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
-        for (qint64 i = 0; i < n; ++i) {
-            const double x = static_cast<double>(i);
-            const double y = static_cast<double>(window[static_cast<std::size_t>(i)].ns - first);
-            sumX += x;
-            sumY += y;
-            sumXX += x * x;
-            sumXY += x * y;
+    }
+
+    // The real clock delivers buffers in order, one ring position after the other, while
+    // the event loop runs. How precisely it keeps the period is the scripted test's and
+    // bench_simulated_driver's business.
+    void realClockDeliversBuffersInOrder() {
+        EventLog log;
+        KestrovaSR control(BuiltInCatalog());
+        control.SetEventSink(&log);
+        Start(control, Request{"ZB7710", 0, 2, 10, 50, 1000});
+        QCOMPARE(ResultOf(control), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(log.Count(kBufferFilled) >= 20, 10000);
+        Refresh(control, sr::kRequestStop);
+        QCOMPARE(log.Count(kDataLost), 0);
+        for (std::size_t i = 0; i < log.entries.size(); ++i) {
+            QCOMPARE(log.entries[i].sequence, static_cast<int>(i));
+            QCOMPARE(log.entries[i].index, static_cast<int>(i % 50));
         }
-        const double meanMs = (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX) / 1e6;
-        QVERIFY2(std::abs(meanMs - 10.0) <= 0.05, qPrintable(QString::number(meanMs, 'f', 4)));
     }
 
     // A user-interface thread that stops handling events: once all 10 buffers await their
     // event the clock reports data lost once and stops.
     void reportsDataLostWhenTheRingIsFull() {
+        using std::chrono::milliseconds;
+        auto owned = std::make_unique<ScriptedTimeSource>();
+        ScriptedTimeSource& time = *owned;
         EventLog log;
-        KestrovaSR control(BuiltInCatalog());
+        KestrovaSR control(BuiltInCatalog(), std::move(owned));
         control.SetEventSink(&log);
-        Start(control, Request{});
-        QTRY_VERIFY_WITH_TIMEOUT(log.Count(kBufferFilled) > 0, 2000);
+        Start(control, Request{});  // 10 buffers of 10 ms
+        time.Advance(milliseconds(10));
+        QVERIFY(time.WaitForSleep());
+        QCoreApplication::processEvents();
+        QCOMPARE(log.Count(kBufferFilled), 1);
         const std::size_t before = log.entries.size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // 4 rings' worth
-        QTest::qWait(150);
+
+        // Ten more periods with no event handled fill the whole ring; the next one finds
+        // it full.
+        time.Advance(milliseconds(100));
+        QVERIFY(time.WaitForSleep());
+        time.Advance(milliseconds(10));
+        // Handling the queued events now would empty the ring: wait for the clock's
+        // verdict first, without running the event loop.
+        QElapsedTimer waited;
+        waited.start();
+        while (control.IsClockRunning() && waited.elapsed() < 10000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        QVERIFY(!control.IsClockRunning());
+        QVERIFY(!time.IsSleeping());
+        QCoreApplication::processEvents();
         QCOMPARE(log.Count(kDataLost, before), 1);
         QCOMPARE(log.entries.back().id, kDataLost);
-        const int filledAfterBlock = log.Count(kBufferFilled, before);
-        QVERIFY2(filledAfterBlock >= 1 && filledAfterBlock <= 10,
-                 qPrintable(QString::number(filledAfterBlock)));
+        QCOMPARE(log.Count(kBufferFilled, before), 10);
+        // The clock has stopped: more time brings nothing.
         const std::size_t afterLoss = log.entries.size();
-        QTest::qWait(100);
-        QCOMPARE(log.entries.size(), afterLoss);  // the clock has stopped
+        time.Advance(milliseconds(1000));
+        QCoreApplication::processEvents();
+        QCOMPARE(log.entries.size(), afterLoss);
 
         Refresh(control, sr::kRequestStop);
         QCOMPARE(ResultOf(control), 0);
         // A new start runs again, counting from scratch.
         Refresh(control, sr::kRequestStart);
         QCOMPARE(ResultOf(control), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(log.entries.size() > afterLoss, 2000);
+        time.Advance(milliseconds(10));
+        QVERIFY(time.WaitForSleep());
+        QTRY_VERIFY_WITH_TIMEOUT(log.entries.size() > afterLoss, 10000);
         QCOMPARE(log.entries[afterLoss].sequence, 0);
         Refresh(control, sr::kRequestStop);
     }
