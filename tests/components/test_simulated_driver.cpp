@@ -547,23 +547,31 @@ private slots:
         Refresh(control, sr::kRequestStop);
     }
 
+    // A stop ends the clock at once: events it queued before the stop still arrive, none
+    // after it however much time passes.
     void stopRequests() {
+        using std::chrono::milliseconds;
         KestrovaSR idle(BuiltInCatalog());
         Refresh(idle, sr::kRequestStop);  // no driver, never started
         QCOMPARE(ResultOf(idle), 0);
         QCOMPARE(ErrorTextOf(idle), QString());
 
+        auto owned = std::make_unique<ScriptedTimeSource>();
+        ScriptedTimeSource& time = *owned;
         EventLog log;
-        KestrovaSR control(BuiltInCatalog());
+        KestrovaSR control(BuiltInCatalog(), std::move(owned));
         control.SetEventSink(&log);
         Start(control, Request{});
-        QTRY_VERIFY_WITH_TIMEOUT(log.Count(kBufferFilled) >= 3, 2000);
+        time.Advance(milliseconds(30));
+        QVERIFY(time.WaitForSleep());
         Refresh(control, sr::kRequestStop);
         QCOMPARE(ResultOf(control), 0);
-        QTest::qWait(20);  // events queued before the stop still arrive
-        const std::size_t stopped = log.entries.size();
-        QTest::qWait(100);
-        QCOMPARE(log.entries.size(), stopped);
+        QVERIFY(!control.IsClockRunning());
+        QCoreApplication::processEvents();
+        QCOMPARE(log.Count(kBufferFilled), 3);
+        time.Advance(milliseconds(1000));
+        QCoreApplication::processEvents();
+        QCOMPARE(log.entries.size(), std::size_t{3});
         Refresh(control, sr::kRequestStop);  // twice is fine
         QCOMPARE(ResultOf(control), 0);
     }
@@ -571,15 +579,25 @@ private slots:
     // Events that an earlier run left in the queue must not reach the handler as buffers
     // of a new run (their indices belong to the old ring).
     void restartDropsEventsOfTheEarlierRun() {
+        using std::chrono::milliseconds;
+        auto owned = std::make_unique<ScriptedTimeSource>();
+        ScriptedTimeSource& time = *owned;
         EventLog log;
-        KestrovaSR control(BuiltInCatalog());
+        KestrovaSR control(BuiltInCatalog(), std::move(owned));
         control.SetEventSink(&log);
         Start(control, Request{});
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // events pile up
+        time.Advance(milliseconds(60));  // six events pile up, unhandled
+        QVERIFY(time.WaitForSleep());
         Refresh(control, sr::kRequestStop);
         Start(control, Request{"ZB7710", 1, 2, 10, 4, 1000});
-        QTRY_VERIFY_WITH_TIMEOUT(log.Count(kBufferFilled) >= 5, 2000);
+        time.Advance(milliseconds(40));  // the new ring of four, full
+        QVERIFY(time.WaitForSleep());
+        QCoreApplication::processEvents();
+        time.Advance(milliseconds(20));  // and round again
+        QVERIFY(time.WaitForSleep());
         Refresh(control, sr::kRequestStop);
+        QCoreApplication::processEvents();
+        QCOMPARE(log.entries.size(), std::size_t{6});
         for (std::size_t i = 0; i < log.entries.size(); ++i) {
             QCOMPARE(log.entries[i].sequence, static_cast<int>(i));
             QCOMPARE(log.entries[i].index, static_cast<int>(i % 4));
@@ -589,13 +607,16 @@ private slots:
     // Destroying the control with events still queued: none may arrive afterwards (under
     // AddressSanitizer a late delivery would also be a use after free).
     void noEventsAfterDestruction() {
+        auto owned = std::make_unique<ScriptedTimeSource>();
+        ScriptedTimeSource& time = *owned;
         EventLog log;
-        auto control = std::make_unique<KestrovaSR>(BuiltInCatalog());
+        auto control = std::make_unique<KestrovaSR>(BuiltInCatalog(), std::move(owned));
         control->SetEventSink(&log);
         Start(*control, Request{});
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        time.Advance(std::chrono::milliseconds(60));
+        QVERIFY(time.WaitForSleep());
         control.reset();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(log.entries.size(), std::size_t{0});
     }
 
