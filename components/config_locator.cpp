@@ -52,6 +52,23 @@ QStringList ConfigLocator::DeviceKeys(const QString& path, const QString& driver
     return keys;
 }
 
+std::vector<DriverLocator::DriverElement> ConfigLocator::DriverGroupInfo(const QString& path) {
+    CheckPath(path);
+    std::vector<DriverElement> drivers;
+    for (const DriverCatalog::Driver& driver : m_catalog->Drivers()) {
+        DriverElement element{driver.name, {}};
+        for (const DriverCatalog::Device& device : driver.devices) {
+            element.DeviceKeys.append(device.Key());
+        }
+        drivers.push_back(std::move(element));
+    }
+    return drivers;
+}
+
+QStringList ConfigLocator::DriverInfo(const QString& path, const QString& driverName) {
+    return DeviceKeys(path, driverName);
+}
+
 void ConfigLocator::put(int member, const Variant&) {
     RaiseMemberNotFound(member);
 }

@@ -2,6 +2,7 @@
 
 #include "control.h"
 #include "driver_catalog.h"
+#include "driver_locator.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,9 @@ namespace kestrova {
 /// - invokeByName("DriverInfo", {path, driver name}) -> text: that driver's device keys
 ///   ("Device0\nDevice1"). An unknown driver raises an error.
 /// The only configuration path is "Tessmoor\Kestrova" (letter case ignored); another
-/// raises an error.
-class ConfigLocator : public Control {
+/// raises an error. The enumerations with their elements are reached through the
+/// DriverLocator side of the component.
+class ConfigLocator : public Control, public DriverLocator {
 public:
     explicit ConfigLocator(std::shared_ptr<const DriverCatalog> catalog);
 
@@ -31,6 +33,9 @@ public:
     /// The same answers as the late-bound members, as lists.
     QStringList DriverKeys(const QString& path) const;
     QStringList DeviceKeys(const QString& path, const QString& driverName) const;
+
+    std::vector<DriverElement> DriverGroupInfo(const QString& path) override;
+    QStringList DriverInfo(const QString& path, const QString& driverName) override;
 
     void put(int member, const Variant& value) override;
     Variant get(int member) override;

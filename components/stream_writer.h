@@ -27,6 +27,10 @@ public:
     /// Bytes the overlapped queue holds before a write has to wait for the writer thread.
     static constexpr std::int64_t kQueueBytes = 4 << 20;
 
+    /// Whether overlapped writes are offered on this platform: the writer thread they need
+    /// is always available with POSIX threads.
+    static bool OffersOverlappedWrites() { return true; }
+
     StreamWriter();
     virtual ~StreamWriter();
     StreamWriter(const StreamWriter&) = delete;
