@@ -20,6 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationName(QStringLiteral("Kestrova Application Simulator"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("kestrova-simulator"));
     // The close sequence ends the program itself, after its own steps.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -51,6 +51,10 @@ public:
         Busy = 12,
     };
 
+    /// The identifier the factory creates a further service request by (the properties
+    /// dialog probes devices with one of its own).
+    static constexpr char kIdentifier[] = "KestrovaSR.SR";
+
     /// The largest ring, in samples over all buffers (128 MB of counts).
     static constexpr std::int64_t kMaxRingSamples = std::int64_t{64} * 1024 * 1024;
     /// Buffer indices travel as 16-bit values.

@@ -3,6 +3,7 @@
 #include "component_factory.h"
 #include "config_locator.h"
 #include "driver_catalog.h"
+#include "kestrova_sr.h"
 
 namespace kestrova {
 
@@ -11,6 +12,9 @@ void RegisterSimulatedComponents(ComponentFactory& factory, const DriverCatalog&
     factory.Register(
         QLatin1String(ConfigLocator::kIdentifier),
         [shared]() -> std::unique_ptr<Control> { return std::make_unique<ConfigLocator>(shared); });
+    factory.Register(
+        QLatin1String(KestrovaSR::kIdentifier),
+        [shared]() -> std::unique_ptr<Control> { return std::make_unique<KestrovaSR>(shared); });
 }
 
 }  // namespace kestrova

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_settings.h"
+#include "control.h"
 #include "variant.h"
 
 #include <QLocale>
@@ -16,7 +17,6 @@
 namespace kestrova {
 
 class ComponentFactory;
-class Control;
 class DriverLocator;
 
 /// The controls of the properties dialog, page by page, top to bottom.

@@ -1,14 +1,22 @@
 #include "main_window.h"
 
+#include "about_box.h"
 #include "acq_data.h"
 #include "app_error.h"
 #include "chart_control.h"
 #include "component_factory.h"
+#include "data_file_chooser.h"
 #include "dispids.h"
+#include "help_file.h"
+#include "help_viewer.h"
 #include "histogram_window_set.h"
+#include "kestrova_sr.h"
+#include "program_icon.h"
+#include "properties_dialog.h"
 #include "run.h"
 #include "run_controller.h"
 #include "settings_store.h"
+#include "stream_writer.h"
 #include "stat_rows.h"
 #include "toolbar_dispatcher.h"
 #include "toolbar_icons.h"
@@ -79,6 +87,7 @@ MainWindow::MainWindow(Run& run, ChartControl& chart, SettingsStore& store,
       m_factory(factory) {
     setObjectName(QStringLiteral("frmChart"));
     setWindowTitle(kTitle);
+    setWindowIcon(ProgramIcon());
     // The working area is black; the menu bar and the status bar keep the desktop's
     // colours so that their texts stay readable.
     QPalette black = palette();
@@ -347,9 +356,7 @@ void MainWindow::ShowAndLoad() {
     if (screen.isValid()) {
         move(screen.center() - rect().center());
     }
-    // The first state of the histogram commands and of the chart format.
-    RunStep([this] { m_run.Controller().EnableHistos(); });
-    RunStep([this] { m_run.Controller().ChangeChartDataFormat(); });
+    RunHiddenPropertiesPass();
     CreateCodeGenerator();
 }
 
@@ -390,23 +397,49 @@ void MainWindow::ToggleHistogramView(HistogramKind kind) {
     }
 }
 
+PropertiesParts MainWindow::PropertiesPartsForDialog() {
+    PropertiesHost host;
+    host.codeXAvailable = m_codeXAvailable;
+    host.enableHistos = [this] { m_run.Controller().EnableHistos(); };
+    host.changeChartDataFormat = [this] { m_run.Controller().ChangeChartDataFormat(); };
+    host.codeGenerator = [this] { return m_codeGenerator.get(); };
+    host.chartWindowHandle = [this] { return m_chart.get(dispid::kWindowHandle).ToInt32(); };
+    host.srHandle = [this] {
+        return m_run.Sr().getByName(QLatin1String(dispid::sr::kHandleName));
+    };
+    // Without a probe control of its own the dialog lists no driver, as with no locator.
+    std::unique_ptr<Control> probe;
+    RunStep([&] { probe = m_factory.Create(QLatin1String(KestrovaSR::kIdentifier)); });
+    return PropertiesParts{m_run.Settings(), std::move(host), m_factory, std::move(probe),
+                           StreamWriter::OffersOverlappedWrites()};
+}
+
+void MainWindow::RunHiddenPropertiesPass() {
+    PropertiesForm form(PropertiesPartsForDialog());
+    form.Open();
+    form.Close();
+}
+
 void MainWindow::ShowProperties() {
-    m_showMessage(
-        QStringLiteral("The properties dialog is not part of this build yet; the "
-                       "settings are read from the settings file at start."));
+    // Kept above the main window and out of the task bar; Load centres it on the screen.
+    PropertiesDialog::Hooks hooks;
+    hooks.showHelp = [this] { ShowHelpContents(); };
+    PropertiesDialog dialog(PropertiesPartsForDialog(), std::move(hooks), this);
+    dialog.Load();
+    dialog.exec();
 }
 
 void MainWindow::ShowAbout() {
-    QMessageBox::about(this, QStringLiteral("About Kestrova Application Simulator"),
-                       QStringLiteral("<b>Kestrova Application Simulator</b><br>"
-                                      "Version %1<br><br>Measures whether this computer "
-                                      "sustains continuous acquisition, processing, display "
-                                      "and streaming to disk.")
-                           .arg(QCoreApplication::applicationVersion()));
+    AboutBox box(this);
+    box.exec();
 }
 
 void MainWindow::ShowHelpContents() {
-    m_showMessage(QStringLiteral("The help viewer is not part of this build yet."));
+    if (m_helpViewer == nullptr) {
+        m_helpViewer = new HelpViewer(this);
+        m_helpViewer->move(geometry().center() - m_helpViewer->rect().center());
+    }
+    m_helpViewer->OpenFinder(HelpFilePath());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "properties_form.h"
 #include "run_hooks.h"
 #include "run_model.h"
 
@@ -19,6 +20,7 @@ namespace kestrova {
 class ChartControl;
 class ComponentFactory;
 class Control;
+class HelpViewer;
 class HistogramWindowSet;
 class Run;
 class SettingsStore;
@@ -43,6 +45,13 @@ public:
 
     HistogramWindowSet& HistogramWindows() { return *m_histogramWindows; }
     bool CodeXAvailable() const { return m_codeXAvailable; }
+    /// The help viewer, once a help command has opened it.
+    HelpViewer* Help() const { return m_helpViewer; }
+
+    /// Edit > Properties: the properties dialog, modal.
+    void ShowProperties();
+    /// Help > Contents and the dialog's Help button: the help viewer at its contents.
+    void ShowHelpContents();
 
     /// The run's host: a histogram window's chart, loading the window hidden.
     Control& HistogramChart(HistogramKind kind) override;
@@ -76,9 +85,12 @@ private:
     QWidget* BuildStatisticsPanel();
     void BuildStatusBar();
     void BindModel();
-    void ShowProperties();
     void ShowAbout();
-    void ShowHelpContents();
+    /// What the properties dialog works on; `sr` is a probe control of its own.
+    PropertiesParts PropertiesPartsForDialog();
+    /// The load sequence's pass through the dialog without showing it: normalises the
+    /// settings and gives the histogram commands and the chart format their first state.
+    void RunHiddenPropertiesPass();
     void SyncLabelsToModel();
     void CreateCodeGenerator();
 
@@ -91,6 +103,7 @@ private:
 
     std::unique_ptr<Control> m_codeGenerator;
     bool m_codeXAvailable = false;
+    HelpViewer* m_helpViewer = nullptr;
 
     std::array<QAction*, kUiCommandCount> m_actions{};
     std::array<QLabel*, kStatRowCount> m_valueLabels{};

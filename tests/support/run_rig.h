@@ -4,6 +4,7 @@
 // on the real simulated driver family (SimulatedRunParts), with the settings from one
 // builder (TestSettings) and a fake host in place of the window (FakeRunHost).
 #include "acq_data.h"
+#include "component_factory.h"
 #include "buffer_pipeline.h"
 #include "driver_catalog.h"
 #include "kestrova_ldd.h"
@@ -17,6 +18,7 @@
 #include "run_model.h"
 #include "run_statistics.h"
 #include "scripted_perf_counter.h"
+#include "simulated_components.h"
 #include "stream_writer.h"
 #include "test_settings.h"
 
@@ -116,6 +118,13 @@ inline RunParts SimulatedRunParts(AppSettings settings, Control& chart) {
                     std::make_unique<StreamWriter>(),
                     std::make_unique<PerfCounter>(),
                     chart};
+}
+
+/// Installs the simulated components created by identifier (the configuration locator
+/// and the properties dialog's probe) on the built-in drivers, as the program does: a
+/// window's load sequence lists the drivers through them.
+inline void RegisterSimulatedFactory(ComponentFactory& factory) {
+    RegisterSimulatedComponents(factory, DriverCatalog::BuiltIn());
 }
 
 }  // namespace kestrova::testing

@@ -41,6 +41,7 @@ struct App {
                   .Build(),
               chart)),
           window(std::make_unique<MainWindow>(run, chart, store, factory)) {
+        kestrova::testing::RegisterSimulatedFactory(factory);
         window->SetMessageHandler([this](const QString& text) { messages.append(text); });
         window->ShowAndLoad();
     }

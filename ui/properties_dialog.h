@@ -1,0 +1,71 @@
+#pragma once
+
+#include "properties_form.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QTabWidget;
+
+namespace kestrova {
+
+/// The properties dialog "Properties": five pages of the settings, "Close" and "Help".
+/// The widgets only show the states of its PropertiesForm and hand the user's actions to
+/// it; the form holds the sequences and the rules. Built for one opening: Load() runs the
+/// open sequence, and closing it in any way (Close, the close box, Escape) runs the close
+/// sequence once. Modal; user-interface thread only.
+class PropertiesDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        /// Opens the help (the main window's help command).
+        std::function<void()> showHelp;
+        /// The data file chooser: the chosen path, or nothing when cancelled.
+        std::function<std::optional<QString>(const QString& current)> chooseFile;
+    };
+
+    PropertiesDialog(PropertiesParts parts, Hooks hooks, QWidget* parent = nullptr);
+    ~PropertiesDialog() override;
+
+    /// The open sequence: fills the controls from the settings.
+    void Load();
+
+    PropertiesForm& Form() { return m_form; }
+    /// The widget that shows a control.
+    QWidget* Widget(PropControl control) const {
+        return m_widgets[static_cast<std::size_t>(control)];
+    }
+    QTabWidget* Pages() const { return m_pages; }
+
+    void done(int result) override;
+
+private:
+    void Build();
+    QWidget* BuildAcquisitionPage();
+    QWidget* BuildProcessingPage();
+    QWidget* BuildDisplayPage();
+    QWidget* BuildStreamingPage();
+    QWidget* BuildCodePage();
+    template <class W>
+    W* Add(PropControl control, W* widget, const char* name);
+    void AddCheckBox(PropControl control, const char* name, const QString& caption,
+                     QWidget* parent);
+    void AddOption(PropControl control, const char* name, const QString& caption, QWidget* parent);
+    void AddField(PropControl label, const char* labelName, const QString& caption,
+                  PropControl field, const char* fieldName, QWidget* fieldWidget);
+    void ChooseFile();
+    /// Shows the form's states in the widgets.
+    void Sync();
+
+    PropertiesForm m_form;
+    Hooks m_hooks;
+    QTabWidget* m_pages = nullptr;
+    std::array<QWidget*, kPropControlCount> m_widgets{};
+    bool m_closed = false;
+};
+
+}  // namespace kestrova
