@@ -47,13 +47,9 @@ AboutBox::AboutBox(QWidget* parent)
     version->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(version);
 
-    auto* purpose =
-        new QLabel(QStringLiteral("Tells whether this computer keeps up with continuous "
-                                  "acquisition, processing, display and streaming to disk."),
-                   this);
+    auto* purpose = new QLabel(
+        QStringLiteral("Tests this computer against a data-acquisition workload."), this);
     purpose->setObjectName(QStringLiteral("Label1_1"));
-    purpose->setWordWrap(true);
-    purpose->setMinimumWidth(320);
     column->addWidget(purpose);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

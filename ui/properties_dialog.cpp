@@ -115,6 +115,8 @@ void PropertiesDialog::Build() {
     column->setSizeConstraint(QLayout::SetFixedSize);
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("SSTab1"));
+    // Every page caption stays in full view: the dialog grows to the tab row instead.
+    m_pages->setUsesScrollButtons(false);
     m_pages->addTab(BuildAcquisitionPage(), QStringLiteral("Data Acquisition"));
     m_pages->addTab(BuildProcessingPage(), QStringLiteral("Data Processing"));
     m_pages->addTab(BuildDisplayPage(), QStringLiteral("Data Display"));
