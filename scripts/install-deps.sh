@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools
+    qt6-svg-dev
+    desktop-file-utils
     libbenchmark-dev
     clang-format
     fonts-dejavu-core

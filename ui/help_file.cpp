@@ -7,7 +7,11 @@
 namespace kestrova {
 
 QString HelpFilePath() {
-    const QDir programDir(QCoreApplication::applicationDirPath());
+    return HelpFilePath(QCoreApplication::applicationDirPath());
+}
+
+QString HelpFilePath(const QString& programFolder) {
+    const QDir programDir(programFolder);
     const QString beside = programDir.filePath(QLatin1String(kHelpFileName));
     const QString installed = QDir::cleanPath(programDir.filePath(
         QStringLiteral("../share/kestrova-simulator/") + QLatin1String(kHelpFileName)));

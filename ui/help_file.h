@@ -12,5 +12,7 @@ inline constexpr char kHelpFileName[] = "Torvane.hlp";
 /// neither exists, the path beside the program, so that the viewer can say what is
 /// missing.
 QString HelpFilePath();
+/// The same for a program in `programDir`.
+QString HelpFilePath(const QString& programDir);
 
 }  // namespace kestrova

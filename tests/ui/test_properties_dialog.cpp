@@ -5,6 +5,7 @@
 #include "component_factory.h"
 #include "data_file_chooser.h"
 #include "driver_catalog.h"
+#include "help_file.h"
 #include "help_viewer.h"
 #include "kestrova_ldd.h"
 #include "kestrova_sr.h"
@@ -147,6 +148,7 @@ private slots:
     void chooserAsksBeforeAnExistingFile();
     void aboutBoxShowsTheProgramVersion();
     void helpFileHasContentsAndIndex();
+    void helpFileFoundBesideOrInstalled();
     void hiddenPassNormalisesTheSettings();
     void propertiesCommandOpensTheDialog();
     void bothHelpCommandsOpenOneViewer();
@@ -397,6 +399,22 @@ void TestPropertiesDialog::helpFileHasContentsAndIndex() {
     QVERIFY(!viewer.Browser()->toPlainText().isEmpty());
     QVERIFY(!viewer.OpenFinder(QStringLiteral("/nonexistent/Torvane.hlp")));
     QVERIFY(viewer.Browser()->toPlainText().contains(QStringLiteral("cannot be read")));
+}
+
+void TestPropertiesDialog::helpFileFoundBesideOrInstalled() {
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/kestrova-simulator")));
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    // Neither: the path beside the program, for the viewer to say what is missing.
+    QCOMPARE(HelpFilePath(bin), QDir(bin).filePath(QStringLiteral("Torvane.hlp")));
+    const QString installed =
+        prefix.filePath(QStringLiteral("share/kestrova-simulator/Torvane.hlp"));
+    QVERIFY(QFile::copy(QStringLiteral(KESTROVA_HELP_FILE), installed));
+    QCOMPARE(HelpFilePath(bin), installed);
+    const QString beside = QDir(bin).filePath(QStringLiteral("Torvane.hlp"));
+    QVERIFY(QFile::copy(QStringLiteral(KESTROVA_HELP_FILE), beside));
+    QCOMPARE(HelpFilePath(bin), beside);
 }
 
 void TestPropertiesDialog::hiddenPassNormalisesTheSettings() {
