@@ -184,6 +184,27 @@ void TestPropertiesDialog::pagesAndButtonsHaveTheirCaptions() {
         QVERIFY(button->text().contains(QLatin1Char('&')));
         QCOMPARE(QString(button->text()).remove(QLatin1Char('&')), caption);
     }
+    // Each page reaches every control by its own access key, apart from Close and Help.
+    const auto key = [](const QString& text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 ? text.at(at + 1).toLower() : QChar();
+    };
+    for (int page = 0; page < dialog->Pages()->count(); ++page) {
+        QList<QChar> keys{QLatin1Char('c'), QLatin1Char('h')};
+        for (QWidget* widget : dialog->Pages()->widget(page)->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                text = label->text();
+            } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                text = button->text();
+            }
+            const QChar letter = key(text);
+            if (!letter.isNull()) {
+                QVERIFY2(!keys.contains(letter), qPrintable(text));
+                keys << letter;
+            }
+        }
+    }
 }
 
 void TestPropertiesDialog::fieldsAreNamedByTheirLabels() {
