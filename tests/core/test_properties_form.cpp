@@ -12,6 +12,7 @@
 #include "properties_text.h"
 #include "recording_control.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -645,7 +646,11 @@ void TestPropertiesForm::realSimulatedDrivers() {
     PropertiesHost host;
     PropertiesForm form(
         PropertiesParts{settings, host, factory, std::make_unique<KestrovaSR>(catalog)});
+    // Probing initialises devices only: no acquisition clock is left running.
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).count(); };
+    const auto before = threads();
     form.Open();
+    QCOMPARE(threads(), before);
     QCOMPARE(form.State(C::lstDriver).entries, QStringList({"ZB7710", "ZB7702", "ZB7720"}));
     QCOMPARE(form.State(C::lstDevice).entries, QStringList({"0", "1", "7"}));
     QCOMPARE(form.State(C::lstDevice).value, 2);
