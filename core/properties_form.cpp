@@ -345,7 +345,9 @@ DriverLocator& PropertiesForm::CreateLocator(std::unique_ptr<Control>& holder) c
 void PropertiesForm::FillDriverList() {
     std::unique_ptr<Control> holder;
     std::vector<DriverLocator::DriverElement> drivers;
-    RunStep([&] { drivers = CreateLocator(holder).DriverGroupInfo(kConfigurationPath); });
+    RunStep([&] {
+        drivers = CreateLocator(holder).DriverGroupInfo(QLatin1String(kConfigurationPath));
+    });
 
     PropControlState& driverList = Mutable(C::lstDriver);
     driverList.entries.clear();
@@ -375,7 +377,8 @@ void PropertiesForm::FillDriverList() {
 void PropertiesForm::FillDeviceList() {
     std::unique_ptr<Control> holder;
     const QString driverName = SelectedText(C::lstDriver);
-    const QStringList keys = CreateLocator(holder).DriverInfo(kConfigurationPath, driverName);
+    const QStringList keys =
+        CreateLocator(holder).DriverInfo(QLatin1String(kConfigurationPath), driverName);
 
     PropControlState& deviceList = Mutable(C::lstDevice);
     deviceList.entries.clear();

@@ -16,8 +16,8 @@
 #include "run.h"
 #include "run_controller.h"
 #include "settings_store.h"
-#include "stream_writer.h"
 #include "stat_rows.h"
+#include "stream_writer.h"
 #include "toolbar_dispatcher.h"
 #include "toolbar_icons.h"
 
@@ -404,9 +404,7 @@ PropertiesParts MainWindow::PropertiesPartsForDialog() {
     host.changeChartDataFormat = [this] { m_run.Controller().ChangeChartDataFormat(); };
     host.codeGenerator = [this] { return m_codeGenerator.get(); };
     host.chartWindowHandle = [this] { return m_chart.get(dispid::kWindowHandle).ToInt32(); };
-    host.srHandle = [this] {
-        return m_run.Sr().getByName(QLatin1String(dispid::sr::kHandleName));
-    };
+    host.srHandle = [this] { return m_run.Sr().getByName(QLatin1String(dispid::sr::kHandleName)); };
     // Without a probe control of its own the dialog lists no driver, as with no locator.
     std::unique_ptr<Control> probe;
     RunStep([&] { probe = m_factory.Create(QLatin1String(KestrovaSR::kIdentifier)); });

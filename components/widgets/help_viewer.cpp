@@ -100,7 +100,7 @@ std::vector<HelpViewer::Entry> HelpViewer::ContentsOf(const QString& html) {
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         entries.push_back(
-            {match.captured(3), PlainText(match.captured(4)), match.captured(1) == "3" ? 1 : 0});
+            {match.captured(3), PlainText(match.captured(4)), match.captured(1) == QLatin1String("3") ? 1 : 0});
     }
     return entries;
 }

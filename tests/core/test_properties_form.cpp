@@ -11,6 +11,7 @@
 #include "properties_form.h"
 #include "properties_text.h"
 #include "recording_control.h"
+#include "test_settings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -96,22 +97,10 @@ private:
     std::int32_t m_result = 0;
 };
 
+// The settings of a fresh store, with the scripted driver A.
 AppSettings Defaults() {
-    AppSettings s;
-    s.codex = 0;
-    s.SampleNumber = 10;
-    s.BufferNumber = 10;
-    s.SamplingRate = 100;
-    s.FileName = QStringLiteral("vantor.dat");
+    AppSettings s = kestrova::testing::DefaultSettings();
     s.Driver = QStringLiteral("A");
-    s.Device = 0;
-    s.OverlappedWrite = true;
-    s.WriteThrough = true;
-    s.EnableDataConversion = 1;
-    s.LastBufferIntervalHisto = 1;
-    s.DiskWriteHisto = 1;
-    s.TotalTimeHisto = 1;
-    s.ShowRealTimeResult = 1;
     return s;
 }
 

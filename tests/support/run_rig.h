@@ -4,8 +4,8 @@
 // on the real simulated driver family (SimulatedRunParts), with the settings from one
 // builder (TestSettings) and a fake host in place of the window (FakeRunHost).
 #include "acq_data.h"
-#include "component_factory.h"
 #include "buffer_pipeline.h"
+#include "component_factory.h"
 #include "driver_catalog.h"
 #include "kestrova_ldd.h"
 #include "kestrova_sr.h"

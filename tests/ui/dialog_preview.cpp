@@ -4,6 +4,7 @@
 // page shows; it only accepts the calls the main window makes.
 #include "about_box.h"
 #include "acq_data.h"
+#include "chart_control.h"
 #include "component_factory.h"
 #include "driver_catalog.h"
 #include "kestrova_ldd.h"
@@ -11,6 +12,8 @@
 #include "main_window.h"
 #include "perf_counter.h"
 #include "properties_dialog.h"
+#include "run.h"
+#include "run_rig.h"
 #include "settings_store.h"
 #include "simulated_components.h"
 #include "stream_writer.h"
@@ -45,9 +48,8 @@ int main(int argc, char* argv[]) {
     const QString what = args.value(0, QStringLiteral("properties"));
 
     QTemporaryDir dir;
-    AcqData data;
-    AppSettings& s = data.Settings;
     SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
+    AppSettings s;
     LoadSettings(s, store);
     s.FileName = QStringLiteral("/home/user/measurements/vantor.dat");
     s.BufferOverhead = 2.5f;
@@ -57,15 +59,13 @@ int main(int argc, char* argv[]) {
         s.DisableDataDisplay = 1;
         s.DisableDiskStream = 1;
     }
-    auto catalog = std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn());
     ComponentFactory factory;
-    RegisterSimulatedComponents(factory, *catalog);
+    kestrova::testing::RegisterSimulatedFactory(factory);
     factory.Register(QStringLiteral("KestrovaCodeX.CodeX"),
                      []() -> std::unique_ptr<Control> { return std::make_unique<StandInCodeX>(); });
-    MainWindow window(MainWindowParts{data, store, factory, std::make_unique<KestrovaSR>(catalog),
-                                      std::make_unique<KestrovaLDD>(catalog),
-                                      std::make_unique<StreamWriter>(),
-                                      std::make_unique<PerfCounter>()});
+    ChartControl chart;
+    Run run(kestrova::testing::SimulatedRunParts(s, chart));
+    MainWindow window(run, chart, store, factory);
     window.ShowAndLoad();
 
     QTimer::singleShot(200, &window, [&] {

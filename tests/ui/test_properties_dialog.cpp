@@ -2,6 +2,7 @@
 // and the main window's commands that open them.
 #include "about_box.h"
 #include "acq_data.h"
+#include "chart_control.h"
 #include "component_factory.h"
 #include "data_file_chooser.h"
 #include "driver_catalog.h"
@@ -12,6 +13,8 @@
 #include "main_window.h"
 #include "perf_counter.h"
 #include "properties_dialog.h"
+#include "run.h"
+#include "run_rig.h"
 #include "settings_store.h"
 #include "simulated_components.h"
 #include "stream_writer.h"
@@ -39,21 +42,12 @@ using C = PropControl;
 
 namespace {
 
+using kestrova::testing::RegisterSimulatedFactory;
+using kestrova::testing::SimulatedRunParts;
+using kestrova::testing::TestSettings;
+
 AppSettings Defaults(const QString& folder) {
-    AppSettings s;
-    s.SampleNumber = 10;
-    s.BufferNumber = 10;
-    s.SamplingRate = 100;
-    s.FileName = QDir(folder).filePath(QStringLiteral("vantor.dat"));
-    s.Driver = QStringLiteral("ZB7710");
-    s.OverlappedWrite = true;
-    s.WriteThrough = true;
-    s.EnableDataConversion = 1;
-    s.LastBufferIntervalHisto = 1;
-    s.DiskWriteHisto = 1;
-    s.TotalTimeHisto = 1;
-    s.ShowRealTimeResult = 1;
-    return s;
+    return TestSettings{.fileName = QDir(folder).filePath(QStringLiteral("vantor.dat"))}.Build();
 }
 
 /// A dialog over the simulated drivers, as the main window builds it.
@@ -95,26 +89,29 @@ W* Find(QWidget& parent, const char* name) {
     return parent.findChild<W*>(QLatin1String(name));
 }
 
-/// A main window with everything real.
+/// A main window with everything real, built as the program builds it; with or without
+/// the simulated components created by identifier.
 struct App {
-    explicit App(bool withLocator, const QString& driver = QStringLiteral("ZB7710")) {
-        data.Settings = Defaults(dir.path());
-        data.Settings.Driver = driver;
-        auto catalog = std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn());
+    explicit App(bool withLocator, const QString& driver = QStringLiteral("ZB7710"))
+        : run(SimulatedRunParts(
+              TestSettings{.fileName = dir.filePath(QStringLiteral("vantor.dat")), .driver = driver}
+                  .Build(),
+              chart)) {
         if (withLocator) {
-            RegisterSimulatedComponents(factory, *catalog);
+            RegisterSimulatedFactory(factory);
         }
-        window = std::make_unique<MainWindow>(
-            MainWindowParts{data, store, factory, std::make_unique<KestrovaSR>(catalog),
-                            std::make_unique<KestrovaLDD>(catalog),
-                            std::make_unique<StreamWriter>(), std::make_unique<PerfCounter>()});
+        window = std::make_unique<MainWindow>(run, chart, store, factory);
         window->SetMessageHandler([this](const QString& text) { messages << text; });
         window->ShowAndLoad();
     }
+    ~App() { run.Controller().StopRun(); }
+
     QTemporaryDir dir;
-    AcqData data;
     SettingsStore store{dir.filePath(QStringLiteral("settings.ini"))};
     ComponentFactory factory;
+    ChartControl chart;
+    Run run;
+    AcqData& data = run.Data();
     std::unique_ptr<MainWindow> window;
     QStringList messages;
 };
