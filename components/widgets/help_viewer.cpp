@@ -99,8 +99,8 @@ std::vector<HelpViewer::Entry> HelpViewer::ContentsOf(const QString& html) {
     auto matches = HeadingPattern().globalMatch(html);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        entries.push_back(
-            {match.captured(3), PlainText(match.captured(4)), match.captured(1) == QLatin1String("3") ? 1 : 0});
+        entries.push_back({match.captured(3), PlainText(match.captured(4)),
+                           match.captured(1) == QLatin1String("3") ? 1 : 0});
     }
     return entries;
 }
