@@ -2,6 +2,7 @@
 // then show the main window on the run, whose load sequence runs as it appears. The
 // program ends through the main window's close.
 #include "chart_control.h"
+#include "code_x.h"
 #include "component_factory.h"
 #include "driver_catalog.h"
 #include "kestrova_ldd.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
     auto catalog = std::make_shared<const DriverCatalog>();
     ComponentFactory factory;
     RegisterSimulatedComponents(factory, *catalog);
+    RegisterCodeGenerator(factory);
 
     // The chart comes first: the run draws on it, the window only places it.
     ChartControl chart;

@@ -44,6 +44,18 @@ std::int32_t NextHandle() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The live controls by handle, as a driver keeps its open handles: a handle passed to
+// another component finds the control while it lives and nothing after.
+struct LiveControls {
+    std::mutex mutex;
+    std::map<std::int32_t, KestrovaSR*> byHandle;  // guarded by mutex
+};
+
+LiveControls& Live() {
+    static LiveControls live;
+    return live;
+}
+
 void CheckArgumentCount(int member, std::span<Variant> args, std::size_t expected) {
     if (args.size() != expected) {
         throw AppError(QStringLiteral("Wrong number of arguments: method %1 takes %2, got %3")
@@ -84,9 +96,15 @@ KestrovaSR::KestrovaSR(std::shared_ptr<const DriverCatalog> catalog,
     if (!m_catalog) {
         throw AppError(QStringLiteral("The service request needs a driver catalog"));
     }
+    const std::lock_guard lock(Live().mutex);
+    Live().byHandle.insert_or_assign(m_handle, this);
 }
 
 KestrovaSR::~KestrovaSR() {
+    {
+        const std::lock_guard lock(Live().mutex);
+        Live().byHandle.erase(m_handle);
+    }
     StopClock();
     m_receiver.reset();
 }
@@ -166,6 +184,12 @@ Variant KestrovaSR::invoke(int member, std::span<Variant> args) {
         default:
             RaiseMemberNotFound(member);
     }
+}
+
+KestrovaSR* KestrovaSR::FindByHandle(std::int32_t handle) {
+    const std::lock_guard lock(Live().mutex);
+    const auto found = Live().byHandle.find(handle);
+    return found == Live().byHandle.end() ? nullptr : found->second;
 }
 
 Variant KestrovaSR::getByName(const QString& name) {

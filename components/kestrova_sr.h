@@ -74,6 +74,11 @@ public:
     /// or after a data loss).
     bool IsClockRunning() const { return m_clockRunning.load(); }
 
+    /// The live control whose "hSR" is `handle`, or nullptr when none has it (any more).
+    /// Components that are handed a handle look the control up at each use and keep only
+    /// the handle. User-interface thread.
+    static KestrovaSR* FindByHandle(std::int32_t handle);
+
     void put(int member, const Variant& value) override;
     Variant get(int member) override;
     Variant invoke(int member, std::span<Variant> args) override;

@@ -108,6 +108,7 @@ void RunController::StartSteps() {
 
     ChangeChartDataFormat();
     data.IntervalListing.clear();
+    data.IntervalRecord.Clear();
     SetRunCommands(true);
     model.SetPanelText(1, QString());
     model.SetPanelText(2, QString());

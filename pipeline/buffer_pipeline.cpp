@@ -139,6 +139,7 @@ void BufferPipeline::MeasureBufferInterval() noexcept {
     });
     RunStep(
         [&] { stats.LastBufferInterval = Divide(now - stats.IntervalMark, frequency) * 1000.0; });
+    m_parts.data.IntervalRecord.Record(stats.LastBufferInterval);
     RunStep([&] { Feed(HistogramKind::BufInterval, stats.LastBufferInterval); });
     // Read after the histogram update: the next interval starts at the end of this stage.
     RunStep([&] { stats.IntervalMark = static_cast<double>(counter.Count()); });

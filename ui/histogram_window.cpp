@@ -4,7 +4,9 @@
 #include "c_histogram.h"
 #include "chart_control.h"
 #include "dispids.h"
+#include "histogram_export.h"
 #include "numeric.h"
+#include "text_drag_source.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -258,7 +260,15 @@ QLabel* HistogramWindow::BuildDragSource() {
     m_dragSource->setToolTip(QStringLiteral(
         "Drag and drop histogram data into other application such as MS Excel, or Word."));
     m_dragSource->installEventFilter(this);
+    // The mouse is watched here (dragRequested); the drag itself is the source's.
+    m_drag = new TextDragSource(
+        m_dragSource, [this] { return DragText(); }, false);
+    connect(this, &HistogramWindow::dragRequested, m_drag, &TextDragSource::Start);
     return m_dragSource;
+}
+
+QString HistogramWindow::DragText() const {
+    return HistogramExportText(m_traits.firstColumn, CurrentHistogram());
 }
 
 bool HistogramWindow::eventFilter(QObject* watched, QEvent* event) {

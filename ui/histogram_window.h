@@ -16,6 +16,7 @@ namespace kestrova {
 class CHistogram;
 class ChartControl;
 class Control;
+class TextDragSource;
 
 /// One of the three histogram windows: shows a run's histogram as percentages in a bar
 /// chart, zoomed by three scroll bars (start and range in ms, frequency range in %), and
@@ -37,6 +38,10 @@ public:
     Control& Histo();
     HistogramKind Kind() const { return m_kind; }
     const HistogramWindowTraits& Traits() const { return m_traits; }
+    /// What a drag from the handle carries now: the histogram's text, or before the
+    /// first Start the first column's name alone.
+    QString DragText() const;
+    TextDragSource& DragSource() { return *m_drag; }
 
 signals:
     /// The left button alone is held while the mouse moves over the drag handle: the
@@ -85,6 +90,7 @@ private:
     QLabel* m_timeStart = nullptr;
     QLabel* m_timeRange = nullptr;
     QLabel* m_dragSource = nullptr;
+    TextDragSource* m_drag = nullptr;
 };
 
 }  // namespace kestrova

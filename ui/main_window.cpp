@@ -13,6 +13,7 @@
 #include "kestrova_sr.h"
 #include "program_icon.h"
 #include "properties_dialog.h"
+#include "result_drags.h"
 #include "run.h"
 #include "run_controller.h"
 #include "settings_store.h"
@@ -119,6 +120,9 @@ MainWindow::MainWindow(Run& run, ChartControl& chart, SettingsStore& store,
     BuildToolbar();
     BuildStatusBar();
     BindModel();
+    m_drags = std::make_unique<ResultDrags>(
+        this, m_result, m_captionLabels[static_cast<std::size_t>(StatRow::LastBufferInterval)],
+        m_run.Data(), m_model);
 
     m_labelTimer = new QTimer(this);
     m_labelTimer->setSingleShot(true);

@@ -22,6 +22,7 @@ class ComponentFactory;
 class Control;
 class HelpViewer;
 class HistogramWindowSet;
+class ResultDrags;
 class Run;
 class SettingsStore;
 
@@ -75,6 +76,8 @@ public:
     QLabel* StatusPanel(int panel) const { return m_panels[panel - 1]; }
     QAction* Action(UiCommand command) const { return m_actions[static_cast<int>(command)]; }
     QLineEdit* ResultBox() const { return m_result; }
+    /// The report and interval-listing drags.
+    ResultDrags& Drags() { return *m_drags; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +103,7 @@ private:
     SettingsStore& m_store;
     ComponentFactory& m_factory;
     std::unique_ptr<HistogramWindowSet> m_histogramWindows;
+    std::unique_ptr<ResultDrags> m_drags;
 
     std::unique_ptr<Control> m_codeGenerator;
     bool m_codeXAvailable = false;

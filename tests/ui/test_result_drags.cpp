@@ -1,0 +1,298 @@
+// Every result leaves the main window by a plain-text copy drag: the report from
+// "Application Statistics", the interval listing from the "Last buffer interval:" caption
+// and each histogram from its window's handle. The drags are caught at their start, so
+// the tests read exactly what a drop would receive.
+#include "acq_data.h"
+#include "buf_proc_window.h"
+#include "buffer_pipeline.h"
+#include "chart_control.h"
+#include "component_factory.h"
+#include "driver_catalog.h"
+#include "histogram_window.h"
+#include "histogram_window_set.h"
+#include "kestrova_ldd.h"
+#include "kestrova_sr.h"
+#include "main_window.h"
+#include "perf_counter.h"
+#include "pipeline_components.h"
+#include "result_drags.h"
+#include "results_report.h"
+#include "run_controller.h"
+#include "settings_store.h"
+#include "stream_writer.h"
+#include "text_drag_source.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace kestrova;
+
+namespace {
+
+/// A main window with everything real, its data file in a private folder.
+struct App {
+    explicit App(const QString& folder) {
+        AppSettings& s = data.Settings;
+        s.SampleNumber = 10;
+        s.BufferNumber = 50;
+        s.SamplingRate = 1000;
+        s.FileName = QDir(folder).filePath(QStringLiteral("vantor.dat"));
+        s.Driver = QStringLiteral("ZB7710");
+        s.OverlappedWrite = true;
+        s.EnableDataConversion = 1;
+        s.LastBufferIntervalHisto = 1;
+        s.DiskWriteHisto = 1;
+        s.TotalTimeHisto = 1;
+        s.ShowRealTimeResult = 1;
+        auto catalog = std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn());
+        window = std::make_unique<MainWindow>(
+            MainWindowParts{data, store, factory, std::make_unique<KestrovaSR>(catalog),
+                            std::make_unique<KestrovaLDD>(catalog),
+                            std::make_unique<StreamWriter>(), std::make_unique<PerfCounter>()});
+        pipeline = std::make_unique<BufferPipeline>(PipelineComponents{
+            data, window->Statistics(), window->Model(), window->Sr(), window->Chart(),
+            window->Writer(), window->Counter(), window->Run()});
+        window->SetPipeline(pipeline.get());
+        window->SetMessageHandler([](const QString&) {});
+        window->ShowAndLoad();
+    }
+    ~App() {
+        window->SetPipeline(nullptr);
+        window->Run().StopRun();
+    }
+
+    /// A simulated-loop run of about `ms` milliseconds.
+    void SimulatedRun(int ms) {
+        data.Settings.DisableDataAcquisition = 1;
+        QTimer::singleShot(ms, window.get(), [this] { window->Run().StopRun(); });
+        window->Run().StartRun();  // returns once stopped
+    }
+
+    AcqData data;
+    SettingsStore store;
+    ComponentFactory factory;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<BufferPipeline> pipeline;
+};
+
+/// What the drags of one source would have handed to the platform.
+struct Caught {
+    explicit Caught(TextDragSource& source) {
+        source.SetStarter(
+            [this](QWidget* from, std::unique_ptr<QMimeData> data, Qt::DropActions allowed) {
+                sources << from;
+                texts << data->text();
+                formats = data->formats();
+                actions = allowed;
+            });
+    }
+    QList<QWidget*> sources;
+    QStringList texts;
+    QStringList formats;
+    Qt::DropActions actions;
+};
+
+/// Presses `buttons` over `widget`, moves, and lets them go again.
+void PressAndMove(QWidget* widget, Qt::MouseButtons buttons) {
+    const QPoint at = widget->rect().center();
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        if (buttons & button) {
+            QTest::mousePress(widget, button, Qt::NoModifier, at);
+        }
+    }
+    QTest::mouseMove(widget, at + QPoint(8, 2));
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+        if (buttons & button) {
+            QTest::mouseRelease(widget, button, Qt::NoModifier, at + QPoint(8, 2));
+        }
+    }
+}
+
+BufProcWindow* ProgressWindow(App& app) {
+    return app.window->Drags().ProgressWindow();
+}
+
+void PressOk(BufProcWindow* window) {
+    auto* ok = window->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+    QVERIFY(ok != nullptr && ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+}
+
+}  // namespace
+
+class TestResultDrags : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void reportNeedsTheLeftButtonAlone_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("drags");
+        QTest::newRow("left") << int(Qt::LeftButton) << 1;
+        QTest::newRow("right") << int(Qt::RightButton) << 0;
+        QTest::newRow("both") << int(Qt::LeftButton | Qt::RightButton) << 0;
+    }
+    void reportNeedsTheLeftButtonAlone() {
+        QFETCH(int, buttons);
+        QFETCH(int, drags);
+        QTemporaryDir dir;
+        App app(dir.path());
+        Caught caught(app.window->Drags().ReportSource());
+        PressAndMove(app.window->ResultBox(), Qt::MouseButtons(buttons));
+        QCOMPARE(caught.texts.size(), drags);
+        if (drags == 1) {
+            QCOMPARE(caught.sources.first(), app.window->ResultBox());
+            QCOMPARE(caught.formats, QStringList{"text/plain"});
+            QCOMPARE(caught.actions, Qt::DropActions(Qt::CopyAction));
+            QCOMPARE(caught.texts.first(),
+                     ResultsReportText(app.data.Settings, app.window->Model()));
+        }
+    }
+
+    // After a run without streaming the disk rows read as on the screen: "0.00" for the
+    // write time, "0.0" for the four disk figures.
+    void reportAfterARunWithoutStreaming() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        app.data.Settings.DisableDiskStream = 1;
+        app.SimulatedRun(200);
+        Caught caught(app.window->Drags().ReportSource());
+        PressAndMove(app.window->ResultBox(), Qt::LeftButton);
+        QCOMPARE(caught.texts.size(), 1);
+        const QStringList lines = caught.texts.first().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 34);
+        QCOMPARE(lines[19], QStringLiteral("DisableDiskStream:\t 1"));
+        QCOMPARE(lines[24], QStringLiteral("Disk write time:\t0.00\tms"));
+        QCOMPARE(lines[29], QStringLiteral("Disk write rate:\t0.0\tkb/s"));
+        QCOMPARE(lines[30], QStringLiteral("Disk sample rate:\t0.0\tks/s"));
+        QCOMPARE(lines[31], QStringLiteral("Total data:\t0.0\tkb"));
+        QCOMPARE(lines[32], QStringLiteral("Total samples:\t0.0\tks"));
+        QCOMPARE(lines[28], QStringLiteral("Expected buffer interval:\tn/a\tms"));
+        QTest::qWait(50);  // the labels catch up with the model at the display's pace
+        QCOMPARE(lines[27].section(QLatin1Char('\t'), 1, 1),
+                 app.window->ValueLabel(StatRow::AvgBufferInterval)->text());
+    }
+
+    // Before any run the record is empty: the first drag builds the three-line listing
+    // in "Processing Data"; a later drag reuses it without the window.
+    void listingOfAnEmptyRecord() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        QLabel* caption = app.window->CaptionLabel(5);
+        Caught caught(app.window->Drags().IntervalSource());
+        PressAndMove(app.window->CaptionLabel(4), Qt::LeftButton);  // not a drag source
+        QCOMPARE(caught.texts.size(), 0);
+
+        PressAndMove(caption, Qt::LeftButton);
+        QCOMPARE(caught.texts, QStringList{"bin:\r\n 0\r\nBuffer Intervals:\r\n"});
+        QCOMPARE(caught.actions, Qt::DropActions(Qt::CopyAction));
+        BufProcWindow* progress = ProgressWindow(app);
+        QVERIFY(progress != nullptr && progress->isVisible());
+        QCOMPARE(progress->windowTitle(), QStringLiteral("Processing Data"));
+        QVERIFY(!(progress->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!progress->close());  // only OK closes it
+        auto* bar = progress->findChild<QProgressBar*>(QStringLiteral("Progress"));
+        QCOMPARE(bar->maximum(), 0);
+        PressOk(progress);
+        QTRY_VERIFY(ProgressWindow(app) == nullptr);
+
+        PressAndMove(caption, Qt::LeftButton);
+        QCOMPARE(caught.texts.size(), 2);
+        QCOMPARE(caught.texts[1], caught.texts[0]);
+        QVERIFY(ProgressWindow(app) == nullptr);
+    }
+
+    // A drag that finds the listing empty while the window of an earlier drag is still
+    // open builds nothing and carries the empty text.
+    void listingWhileTheWindowIsStillOpen() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        Caught caught(app.window->Drags().IntervalSource());
+        PressAndMove(app.window->CaptionLabel(5), Qt::LeftButton);
+        QVERIFY(ProgressWindow(app) != nullptr);
+        app.data.IntervalListing.clear();  // as a Start would
+        PressAndMove(app.window->CaptionLabel(5), Qt::LeftButton);
+        QCOMPARE(caught.texts.size(), 2);
+        QCOMPARE(caught.texts[1], QString());
+    }
+
+    // The listing is the run's own: Start empties it and the driver's buffer intervals
+    // (10 ms each at 1000 Hz and 10 samples) are what the next drag lists.
+    void listingAfterADriverRun() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        Caught caught(app.window->Drags().IntervalSource());
+        PressAndMove(app.window->CaptionLabel(5), Qt::LeftButton);
+        PressOk(ProgressWindow(app));
+        QTRY_VERIFY(ProgressWindow(app) == nullptr);
+
+        app.window->Run().StartRun();
+        QVERIFY(app.data.IntervalListing.isEmpty());
+        QTest::qWait(600);
+        app.window->Run().StopRun();
+        const std::int64_t buffers = app.window->Statistics().BufferCount;
+        QVERIFY2(buffers >= 20, qPrintable(QString::number(buffers)));
+
+        PressAndMove(app.window->CaptionLabel(5), Qt::LeftButton);
+        QVERIFY(ProgressWindow(app) != nullptr);
+        const QStringList lines = caught.texts.last().split(QStringLiteral("\r\n"));
+        const qsizetype data = lines.indexOf(QStringLiteral("Buffer Intervals:"));
+        QVERIFY(data > 1);
+        QCOMPARE(lines.first(), QStringLiteral("bin:"));
+        QCOMPARE(lines[1], QStringLiteral(" 0"));
+        const QStringList intervals = lines.mid(data + 1, lines.size() - data - 2);
+        QCOMPARE(intervals.size(), qsizetype(buffers));
+        double sum = 0.0;
+        for (const QString& line : intervals) {
+            QVERIFY2(line.startsWith(QLatin1Char(' ')), qPrintable(line));
+            sum += line.toDouble();
+        }
+        // The first interval runs from the start mark; the others follow the 10 ms clock.
+        const double average = (sum - intervals.first().toDouble()) / double(buffers - 1);
+        QVERIFY2(qAbs(average - 10.0) < 1.0, qPrintable(QString::number(average)));
+        QCOMPARE(app.data.IntervalRecord.Entries()[std::size_t(buffers)], 0.0f);
+    }
+
+    void histogramDragBeforeAndAfterAStart() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        app.window->ToggleHistogramView(HistogramKind::DiskWrite);
+        HistogramWindow* window = app.window->HistogramWindows().Window(HistogramKind::DiskWrite);
+        QVERIFY(window != nullptr);
+        auto* handle = window->findChild<QLabel*>(QStringLiteral("DragSource"));
+        Caught caught(window->DragSource());
+        PressAndMove(handle, Qt::LeftButton | Qt::RightButton);
+        QCOMPARE(caught.texts.size(), 0);
+        PressAndMove(handle, Qt::LeftButton);
+        QCOMPARE(caught.texts, QStringList{"DiskWriteTime"});
+        QCOMPARE(caught.formats, QStringList{"text/plain"});
+        QCOMPARE(caught.actions, Qt::DropActions(Qt::CopyAction));
+
+        app.SimulatedRun(150);
+        PressAndMove(handle, Qt::LeftButton);
+        QCOMPARE(caught.texts.size(), 2);
+        const QStringList lines = caught.texts[1].split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.first(), QStringLiteral("DiskWriteTime\tFrequency"));
+        QCOMPARE(lines.size(), 1 + 101 + 1);
+        qint64 counted = 0;
+        for (const QString& row : lines.mid(1, 101)) {
+            counted += row.section(QLatin1Char('\t'), 1, 1).toLongLong();
+        }
+        QCOMPARE(counted, qint64(app.data.HistDiskWrite->TotalCount()));
+        QVERIFY(counted > 0);
+    }
+};
+
+QTEST_MAIN(TestResultDrags)
+#include "test_result_drags.moc"
