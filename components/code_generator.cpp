@@ -129,7 +129,8 @@ QString CCode(const AcquisitionRequest& r) {
     QStringList lines{
         QStringLiteral("/* Acquisition set-up for the Kestrova driver family: acquires ten"),
         QStringLiteral(" * buffers and prints the first samples of each, in volts."),
-        QStringLiteral(" * Build: cc acquire.c $(pkg-config --cflags --libs kestrova-acquire)"),
+        QStringLiteral(
+            " * Build: cc acquire.c $(pkg-config --cflags --libs kestrova-acquire) -o acquire"),
         QStringLiteral(" */"),
         QStringLiteral("#include <kestrova/acquire.h>"),
         QString(),
