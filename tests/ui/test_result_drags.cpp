@@ -6,6 +6,7 @@
 #include "buf_proc_window.h"
 #include "buffer_pipeline.h"
 #include "chart_control.h"
+#include "code_x.h"
 #include "component_factory.h"
 #include "driver_catalog.h"
 #include "histogram_window.h"
@@ -41,7 +42,10 @@ namespace {
 
 /// A main window with everything real, its data file in a private folder.
 struct App {
-    explicit App(const QString& folder) {
+    explicit App(const QString& folder, bool withCodeGenerator = false) {
+        if (withCodeGenerator) {
+            RegisterCodeGenerator(factory);
+        }
         AppSettings& s = data.Settings;
         s.SampleNumber = 10;
         s.BufferNumber = 50;
@@ -54,6 +58,7 @@ struct App {
         s.DiskWriteHisto = 1;
         s.TotalTimeHisto = 1;
         s.ShowRealTimeResult = 1;
+        s.codex = 1;  // the load enables code generation with language 0 whatever this holds
         auto catalog = std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn());
         window = std::make_unique<MainWindow>(
             MainWindowParts{data, store, factory, std::make_unique<KestrovaSR>(catalog),
@@ -291,6 +296,38 @@ private slots:
         }
         QCOMPARE(counted, qint64(app.data.HistDiskWrite->TotalCount()));
         QVERIFY(counted > 0);
+    }
+
+    // The load creates the code generator and enables it on the main chart in Basic,
+    // whatever language is stored; a drag then offers the request of the last start.
+    void codeGenerationFromTheMainChart() {
+        QTemporaryDir dir;
+        App app(dir.path(), true);
+        QCOMPARE(app.data.Settings.codex, 1);
+        QVERIFY(app.window->CodeXAvailable());
+        ChartControl& chart = app.window->Chart();
+        auto* source = chart.findChild<TextDragSource*>();
+        QVERIFY(source != nullptr);
+        Caught caught(*source);
+        PressAndMove(&chart, Qt::LeftButton);
+        QCOMPARE(caught.texts.size(), 1);
+        QVERIFY2(caught.texts[0].startsWith(QStringLiteral("' No acquisition request")),
+                 qPrintable(caught.texts[0]));
+
+        app.data.Settings.SamplingRate = 2000;
+        app.data.Settings.SampleNumber = 40;
+        app.window->Run().StartRun();
+        app.window->Run().StopRun();
+        PressAndMove(&chart, Qt::RightButton);
+        PressAndMove(&chart, Qt::LeftButton);
+        QCOMPARE(caught.texts.size(), 2);
+        for (const char* piece : {"Const DRIVER_NAME = \"ZB7710\"", "Const DEVICE_NUMBER = 0",
+                                  "Const SAMPLING_RATE = 2000", "Const SAMPLES_PER_BUFFER = 40",
+                                  "Const BUFFER_COUNT = 50", "Const REQUEST_MODE = 2"}) {
+            QVERIFY2(caught.texts[1].contains(QLatin1String(piece)), qPrintable(caught.texts[1]));
+        }
+        QCOMPARE(caught.formats, QStringList{"text/plain"});
+        QCOMPARE(caught.actions, Qt::DropActions(Qt::CopyAction));
     }
 };
 
