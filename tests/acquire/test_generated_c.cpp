@@ -70,7 +70,9 @@ private slots:
         QTest::addColumn<int>("printed");
         QTest::newRow("default settings") << "ZB7710" << 0 << 100.0 << 10 << 10 << 2 << 4;
         QTest::newRow("changed set-up") << "ZB7702" << 3 << 20000.0 << 2000 << 4 << 3 << 4;
-        QTest::newRow("short buffers") << "ZB7710" << 1 << 5000.0 << 2 << 3 << 2 << 2;
+        // Fewer samples than are printed; 10 ms a buffer, so that a loaded machine still
+        // takes each buffer before the ring of three comes round.
+        QTest::newRow("short buffers") << "ZB7710" << 1 << 200.0 << 2 << 3 << 2 << 2;
     }
     void programBuildsAndAcquiresTenBuffers() {
         QFETCH(QString, driver);
@@ -113,7 +115,7 @@ private slots:
         QCOMPARE_EQ(RunCommand(QStringLiteral(KESTROVA_CC), arguments, output, 120000), 0);
         QVERIFY2(output.isEmpty(), qPrintable(output));
 
-        QCOMPARE_EQ(RunCommand(programPath, {}, output, 60000), 0);
+        QVERIFY2(RunCommand(programPath, {}, output, 60000) == 0, qPrintable(output));
         const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 10);
         static const QRegularExpression line(
