@@ -122,8 +122,8 @@ QString BasicCode(const AcquisitionRequest& r) {
 QString CCode(const AcquisitionRequest& r) {
     constexpr int kWidth = 48;
     const auto field = [](const char* name, const QString& value, const char* comment) {
-        return Assignment(QStringLiteral("    request.") + QLatin1String(name), value + ';',
-                          kWidth) +
+        return Assignment(QStringLiteral("    request.") + QLatin1String(name),
+                          value + QLatin1Char(';'), kWidth) +
                QStringLiteral("/* ") + QLatin1String(comment) + QStringLiteral(" */");
     };
     QStringList lines{
@@ -198,7 +198,7 @@ QString CCode(const AcquisitionRequest& r) {
 QString PlainCode(const AcquisitionRequest& r) {
     constexpr int kWidth = 28;
     const auto line = [](const char* label, const QString& value) {
-        return (QLatin1String(label) + QLatin1Char(':')).leftJustified(kWidth) + value;
+        return (QString(QLatin1String(label)) + QLatin1Char(':')).leftJustified(kWidth) + value;
     };
     QStringList lines{
         QStringLiteral("Acquisition set-up"),
