@@ -30,7 +30,7 @@ typedef struct ka_session ka_session;
 
 /* One acquisition request, as the simulator's code generator writes it. */
 typedef struct ka_request {
-    const char *driver;     /* driver name, e.g. "ZB7710" */
+    const char* driver;     /* driver name, e.g. "ZB7710" */
     int device;             /* device number within the driver */
     double sampling_rate;   /* samples per second (Hz) */
     int samples_per_buffer; /* samples in each buffer */
@@ -40,25 +40,27 @@ typedef struct ka_request {
 } ka_request;
 
 /* A new session, or NULL when it cannot be created (out of memory, no thread). */
-KA_API ka_session *ka_open(void);
+KA_API ka_session* ka_open(void);
 
 /* Stops the acquisition and frees the session. NULL is allowed. */
-KA_API void ka_close(ka_session *session);
+KA_API void ka_close(ka_session* session);
 
-/* Initialises the device and starts the acquisition of `request`. */
-KA_API int ka_start(ka_session *session, const ka_request *request);
+/* Initialises the device and starts the acquisition of `request`: KA_OK, or KA_ERROR with
+ * the driver's reason in ka_error_text. */
+KA_API int ka_start(ka_session* session, const ka_request* request);
 
 /* Waits up to `timeout_ms` for the oldest filled buffer not yet taken, copies up to
  * `count` of its samples into `volts` (volts) and its ring index into `*index` (when not
- * NULL). */
-KA_API int ka_next_buffer(ka_session *session, int timeout_ms, float *volts, int count, int *index);
+ * NULL): KA_OK, KA_TIMEOUT, or KA_DATA_LOST once the buffers taken lag a whole ring behind
+ * (the buffers filled before that are still handed out first). */
+KA_API int ka_next_buffer(ka_session* session, int timeout_ms, float* volts, int count, int* index);
 
 /* Stops the acquisition; harmless when none runs. */
-KA_API int ka_stop(ka_session *session);
+KA_API int ka_stop(ka_session* session);
 
 /* The text of the session's last error ("" when there was none). Valid until the next
  * call on the session. */
-KA_API const char *ka_error_text(const ka_session *session);
+KA_API const char* ka_error_text(const ka_session* session);
 
 #ifdef __cplusplus
 }
