@@ -137,9 +137,11 @@ void BufferPipeline::MeasureBufferInterval() noexcept {
         frequency = static_cast<double>(counter.Frequency());
         now = static_cast<double>(counter.Count());
     });
-    RunStep(
-        [&] { stats.LastBufferInterval = Divide(now - stats.IntervalMark, frequency) * 1000.0; });
-    m_parts.data.IntervalRecord.Record(stats.LastBufferInterval);
+    RunStep([&] {
+        stats.LastBufferInterval = Divide(now - stats.IntervalMark, frequency) * 1000.0;
+        // Only an interval measured now is kept for the listing.
+        m_parts.data.IntervalRecord.Record(stats.LastBufferInterval);
+    });
     RunStep([&] { Feed(HistogramKind::BufInterval, stats.LastBufferInterval); });
     // Read after the histogram update: the next interval starts at the end of this stage.
     RunStep([&] { stats.IntervalMark = static_cast<double>(counter.Count()); });

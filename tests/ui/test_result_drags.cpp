@@ -242,6 +242,9 @@ private slots:
         PressOk(ProgressWindow(app));
         QTRY_VERIFY(ProgressWindow(app) == nullptr);
 
+        for (int i = 0; i < 5000; ++i) {
+            app.data.IntervalRecord.Record(999.0);  // what an earlier run left behind
+        }
         app.window->Run().StartRun();
         QVERIFY(app.data.IntervalListing.isEmpty());
         QTest::qWait(600);
@@ -260,7 +263,8 @@ private slots:
         QCOMPARE(intervals.size(), qsizetype(buffers));
         double sum = 0.0;
         for (const QString& line : intervals) {
-            QVERIFY2(line.startsWith(QLatin1Char(' ')), qPrintable(line));
+            QVERIFY2(line.startsWith(QLatin1Char(' ')) && line.toDouble() < 999.0,
+                     qPrintable(line));
             sum += line.toDouble();
         }
         // The first interval runs from the start mark; the others follow the 10 ms clock.
