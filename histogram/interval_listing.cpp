@@ -47,7 +47,7 @@ void BuildIntervalListing(std::span<const float> record, QString& text,
     progress.SetStatus(QStringLiteral("create bin ..."));
     const std::int32_t firstBin = ToInt32(static_cast<double>(smallest));
     const std::int32_t lastBin = ToInt32(static_cast<double>(largest));
-    text.reserve((lastBin - firstBin + 1) * 8 + (stop + 1) * 12 + 32);
+    text.reserve((qsizetype{lastBin} - firstBin + 1) * 8 + (qsizetype{stop} + 1) * 12 + 32);
     for (std::int32_t b = firstBin; b <= lastBin; ++b) {
         text += SignedNumberText(b);
         text += kLineEnd;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 
 namespace kestrova {
@@ -43,8 +44,15 @@ void TextDragSource::Start() {
         ~Guard() { flag = false; }
     } guard{m_dragging};
     m_dragging = true;
+    QString text;
+    try {
+        text = m_buildText();
+    } catch (const std::exception&) {
+        // Nothing to offer: no drag, and no error may leave through the event handler.
+        return;
+    }
     auto data = std::make_unique<QMimeData>();
-    data->setText(m_buildText());
+    data->setText(text);
     m_starter(m_source, std::move(data), Qt::CopyAction);
 }
 

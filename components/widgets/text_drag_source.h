@@ -28,7 +28,7 @@ public:
     /// called by whoever already watches the widget).
     TextDragSource(QWidget* source, std::function<QString()> buildText, bool watchMouse = true);
 
-    /// Builds the text and runs the drag.
+    /// Builds the text and runs the drag; a text that cannot be built starts no drag.
     void Start();
     /// The text a drag would carry now.
     QString Text() const { return m_buildText(); }

@@ -152,6 +152,16 @@ private slots:
                                  codex.invokeByName(QStringLiteral("EnableDragDropCodeX"), noSr));
     }
 
+    // A text that cannot be built starts no drag, and the error stays inside the source.
+    void failingTextStartsNoDrag() {
+        QWidget widget;
+        TextDragSource source(&widget, []() -> QString { throw AppError(QStringLiteral("gone")); });
+        int drags = 0;
+        source.SetStarter([&](QWidget*, std::unique_ptr<QMimeData>, Qt::DropActions) { ++drags; });
+        source.Start();
+        QCOMPARE(drags, 0);
+    }
+
     // The drag is the chart's once enabled: left button alone, plain text, copy only; it
     // follows a later language change and the request as it stands at the drag.
     void dragFromTheChart() {
