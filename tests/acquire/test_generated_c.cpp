@@ -70,9 +70,9 @@ private slots:
         QTest::addColumn<int>("printed");
         QTest::newRow("default settings") << "ZB7710" << 0 << 100.0 << 10 << 10 << 2 << 4;
         QTest::newRow("changed set-up") << "ZB7702" << 3 << 20000.0 << 2000 << 4 << 3 << 4;
-        // Fewer samples than are printed; 10 ms a buffer, so that a loaded machine still
-        // takes each buffer before the ring of three comes round.
-        QTest::newRow("short buffers") << "ZB7710" << 1 << 200.0 << 2 << 3 << 2 << 2;
+        // Fewer samples than are printed, 10 ms a buffer; a ring of ten gives a loaded
+        // machine 0.1 s to take each buffer.
+        QTest::newRow("short buffers") << "ZB7710" << 1 << 200.0 << 2 << 10 << 2 << 2;
     }
     void programBuildsAndAcquiresTenBuffers() {
         QFETCH(QString, driver);

@@ -2,7 +2,7 @@
 // as the model holds them, 33 lines ended by CR LF.
 #include "results_report.h"
 #include "run_model.h"
-#include "run_test_parts.h"
+#include "test_settings.h"
 
 #include <QLocale>
 #include <QTest>
@@ -120,8 +120,8 @@ private slots:
     void rowsFollowTheModel() {
         RunModel model;
         model.SetValueText(StatRow::TotalData, QString());
-        model.SetValueText(StatRow::DiskWritePerSec, QStringLiteral("1,234.6"));
-        model.SetValueText(StatRow::BFTheory, QStringLiteral("n/a"));
+        model.SetValueText(StatRow::DiskWriteRate, QStringLiteral("1,234.6"));
+        model.SetValueText(StatRow::ExpectedBufferInterval, QStringLiteral("n/a"));
         const QStringList lines = Lines(ResultsReportText(testing::DefaultSettings(), model));
         QCOMPARE(lines.size(), 33);
         QCOMPARE(lines[28], QStringLiteral("Expected buffer interval:\tn/a\tms"));

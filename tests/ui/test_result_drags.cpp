@@ -4,23 +4,19 @@
 // the tests read exactly what a drop would receive.
 #include "acq_data.h"
 #include "buf_proc_window.h"
-#include "buffer_pipeline.h"
+#include "c_histogram.h"
 #include "chart_control.h"
 #include "code_x.h"
 #include "component_factory.h"
-#include "driver_catalog.h"
 #include "histogram_window.h"
 #include "histogram_window_set.h"
-#include "kestrova_ldd.h"
-#include "kestrova_sr.h"
 #include "main_window.h"
-#include "perf_counter.h"
-#include "pipeline_components.h"
 #include "result_drags.h"
 #include "results_report.h"
+#include "run.h"
 #include "run_controller.h"
+#include "run_rig.h"
 #include "settings_store.h"
-#include "stream_writer.h"
 #include "text_drag_source.h"
 
 #include <QDir>
@@ -37,57 +33,50 @@
 #include <memory>
 
 using namespace kestrova;
+using kestrova::testing::SimulatedRunParts;
+using kestrova::testing::TestSettings;
 
 namespace {
 
-/// A main window with everything real, its data file in a private folder.
+/// A main window with everything real, its data file in a private folder, built as the
+/// program builds it: a driver run of 10 ms buffers with a ring of 50.
 struct App {
-    explicit App(const QString& folder, bool withCodeGenerator = false) {
+    explicit App(const QString& folder, bool withCodeGenerator = false)
+        : run(SimulatedRunParts(
+              Settings(TestSettings{.bufferNumber = 50,
+                                    .samplingRate = 1000,
+                                    .fileName = QDir(folder).filePath(QStringLiteral("vantor.dat")),
+                                    .writeThrough = false}
+                           .Build()),
+              chart)) {
         if (withCodeGenerator) {
             RegisterCodeGenerator(factory);
         }
-        AppSettings& s = data.Settings;
-        s.SampleNumber = 10;
-        s.BufferNumber = 50;
-        s.SamplingRate = 1000;
-        s.FileName = QDir(folder).filePath(QStringLiteral("vantor.dat"));
-        s.Driver = QStringLiteral("ZB7710");
-        s.OverlappedWrite = true;
-        s.EnableDataConversion = 1;
-        s.LastBufferIntervalHisto = 1;
-        s.DiskWriteHisto = 1;
-        s.TotalTimeHisto = 1;
-        s.ShowRealTimeResult = 1;
-        s.codex = 1;  // the load enables code generation with language 0 whatever this holds
-        auto catalog = std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn());
-        window = std::make_unique<MainWindow>(
-            MainWindowParts{data, store, factory, std::make_unique<KestrovaSR>(catalog),
-                            std::make_unique<KestrovaLDD>(catalog),
-                            std::make_unique<StreamWriter>(), std::make_unique<PerfCounter>()});
-        pipeline = std::make_unique<BufferPipeline>(PipelineComponents{
-            data, window->Statistics(), window->Model(), window->Sr(), window->Chart(),
-            window->Writer(), window->Counter(), window->Run()});
-        window->SetPipeline(pipeline.get());
+        window = std::make_unique<MainWindow>(run, chart, store, factory);
         window->SetMessageHandler([](const QString&) {});
         window->ShowAndLoad();
     }
-    ~App() {
-        window->SetPipeline(nullptr);
-        window->Run().StopRun();
+    ~App() { run.Controller().StopRun(); }
+
+    // The load enables code generation with language 0 whatever the setting holds.
+    static AppSettings Settings(AppSettings s) {
+        s.codex = 1;
+        return s;
     }
 
     /// A simulated-loop run of about `ms` milliseconds.
     void SimulatedRun(int ms) {
         data.Settings.DisableDataAcquisition = 1;
-        QTimer::singleShot(ms, window.get(), [this] { window->Run().StopRun(); });
-        window->Run().StartRun();  // returns once stopped
+        QTimer::singleShot(ms, window.get(), [this] { run.Controller().StopRun(); });
+        run.Controller().StartRun();  // returns once stopped
     }
 
-    AcqData data;
     SettingsStore store;
     ComponentFactory factory;
+    ChartControl chart;
+    Run run;
+    AcqData& data = run.Data();
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<BufferPipeline> pipeline;
 };
 
 /// What the drags of one source would have handed to the platform.
@@ -160,8 +149,7 @@ private slots:
             QCOMPARE(caught.sources.first(), app.window->ResultBox());
             QCOMPARE(caught.formats, QStringList{"text/plain"});
             QCOMPARE(caught.actions, Qt::DropActions(Qt::CopyAction));
-            QCOMPARE(caught.texts.first(),
-                     ResultsReportText(app.data.Settings, app.window->Model()));
+            QCOMPARE(caught.texts.first(), ResultsReportText(app.data.Settings, app.run.Model()));
         }
     }
 
@@ -186,7 +174,7 @@ private slots:
         QCOMPARE(lines[28], QStringLiteral("Expected buffer interval:\tn/a\tms"));
         QTest::qWait(50);  // the labels catch up with the model at the display's pace
         QCOMPARE(lines[27].section(QLatin1Char('\t'), 1, 1),
-                 app.window->ValueLabel(StatRow::AvgBufferInterval)->text());
+                 app.window->ValueLabel(StatRow::AverageBufferInterval)->text());
     }
 
     // Before any run the record is empty: the first drag builds the three-line listing
@@ -245,11 +233,11 @@ private slots:
         for (int i = 0; i < 5000; ++i) {
             app.data.IntervalRecord.Record(999.0);  // what an earlier run left behind
         }
-        app.window->Run().StartRun();
+        app.run.Controller().StartRun();
         QVERIFY(app.data.IntervalListing.isEmpty());
         QTest::qWait(600);
-        app.window->Run().StopRun();
-        const std::int64_t buffers = app.window->Statistics().BufferCount;
+        app.run.Controller().StopRun();
+        const std::int64_t buffers = app.run.Statistics().BufferCount;
         QVERIFY2(buffers >= 20, qPrintable(QString::number(buffers)));
 
         PressAndMove(app.window->CaptionLabel(5), Qt::LeftButton);
@@ -309,7 +297,7 @@ private slots:
         App app(dir.path(), true);
         QCOMPARE(app.data.Settings.codex, 1);
         QVERIFY(app.window->CodeXAvailable());
-        ChartControl& chart = app.window->Chart();
+        ChartControl& chart = app.chart;
         auto* source = chart.findChild<TextDragSource*>();
         QVERIFY(source != nullptr);
         Caught caught(*source);
@@ -320,8 +308,8 @@ private slots:
 
         app.data.Settings.SamplingRate = 2000;
         app.data.Settings.SampleNumber = 40;
-        app.window->Run().StartRun();
-        app.window->Run().StopRun();
+        app.run.Controller().StartRun();
+        app.run.Controller().StopRun();
         PressAndMove(&chart, Qt::RightButton);
         PressAndMove(&chart, Qt::LeftButton);
         QCOMPARE(caught.texts.size(), 2);
