@@ -23,7 +23,7 @@ struct AcqData {
     std::unique_ptr<CHistogram> HistBufInterval;  ///< last buffer interval, whole ms
     std::unique_ptr<CHistogram> HistDiskWrite;    ///< disk time of one buffer, whole ms
     std::unique_ptr<CHistogram> HistTotalTime;    ///< running average pass time, whole ms
-    kestrova::IntervalRecord IntervalRecord;  ///< the run's first intervals (ms)
+    kestrova::IntervalRecord IntervalRecord;      ///< the run's first intervals (ms)
     QString IntervalListing;
 
     CHistogram* Histogram(HistogramKind kind) const {
