@@ -49,6 +49,9 @@ struct App {
                                     .writeThrough = false}
                            .Build()),
               chart)) {
+        // The load and every start pass the settings through the properties dialog,
+        // which lists the drivers through the configuration locator.
+        kestrova::testing::RegisterSimulatedFactory(factory);
         if (withCodeGenerator) {
             RegisterCodeGenerator(factory);
         }
