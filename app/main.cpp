@@ -9,8 +9,10 @@
 #include "kestrova_sr.h"
 #include "main_window.h"
 #include "run.h"
+#include "run_controller.h"
 #include "settings_store.h"
 #include "simulated_components.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 
@@ -42,5 +44,6 @@ int main(int argc, char* argv[]) {
                      std::make_unique<PerfCounter>(), chart});
     MainWindow window(run, chart, store, factory);
     window.ShowAndLoad();
+    CloseOnTerminationSignals(window, run.Controller());
     return QApplication::exec();
 }

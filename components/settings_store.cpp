@@ -2,6 +2,7 @@
 
 #include "app_error.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
@@ -30,16 +31,47 @@ QString TextOf(const QVariant& value) {
     return value.toString();
 }
 
-// One write through a fresh QSettings object: its status() is sticky for the object's
+// One rewrite through a fresh QSettings object: its status() is sticky for the object's
 // whole life, so only a fresh object tells whether this very write reached the file.
-QSettings::Status WriteOnce(const QString& path, const QString& section, const QString& key,
-                            const QString& text) {
+QSettings::Status WriteOnce(const QString& path, const QList<SettingsStore::Entry>& entries) {
     QSettings settings(path, QSettings::IniFormat);
-    settings.beginGroup(section);
-    settings.setValue(key, text);
-    settings.endGroup();
+    for (const SettingsStore::Entry& entry : entries) {
+        settings.beginGroup(entry.section);
+        settings.setValue(entry.key, entry.text);
+        settings.endGroup();
+    }
     settings.sync();
     return settings.status();
+}
+
+void WriteAll(const QString& path, const QList<SettingsStore::Entry>& entries) {
+    const QString what =
+        entries.size() == 1
+            ? QStringLiteral("the setting %1/%2").arg(entries.front().section, entries.front().key)
+            : QStringLiteral("the settings");
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isReadable()) {
+        // The store would read it as empty and replace it with our keys alone: the user's
+        // file is kept instead, and the save fails.
+        throw AppError(QStringLiteral("Cannot write %1 to \"%2\": the file cannot be read, so "
+                                      "it is left as it is")
+                           .arg(what, path));
+    }
+    QSettings::Status status = WriteOnce(path, entries);
+    if (status == QSettings::FormatError) {
+        // A FormatError comes from reading the old file (a damaged line), not from the
+        // write: QSettings still rewrites the file, which repairs it. It can, however,
+        // hide a failed write in the same sync, so write once more; that second status
+        // is about the write alone.
+        status = WriteOnce(path, entries);
+    }
+    if (status != QSettings::NoError) {
+        throw AppError(QStringLiteral("Cannot write %1 to \"%2\": %3")
+                           .arg(what, path,
+                                status == QSettings::AccessError
+                                    ? QStringLiteral("the file or its folder is not writable")
+                                    : QStringLiteral("the file is damaged")));
+    }
 }
 
 }  // namespace
@@ -59,20 +91,23 @@ QString SettingsStore::Read(const QString& section, const QString& key,
 }
 
 void SettingsStore::Write(const QString& section, const QString& key, const QString& text) {
-    QSettings::Status status = WriteOnce(m_filePath, section, key, text);
-    if (status == QSettings::FormatError) {
-        // A FormatError comes from reading the old file (a damaged line), not from the
-        // write: QSettings still rewrites the file, which repairs it. It can, however,
-        // hide a failed write in the same sync, so write once more; that second status
-        // is about the write alone.
-        status = WriteOnce(m_filePath, section, key, text);
+    if (m_batching) {
+        m_batch.append(Entry{section, key, text});
+        return;
     }
-    if (status != QSettings::NoError) {
-        throw AppError(QStringLiteral("Cannot write the setting %1/%2 to \"%3\": %4")
-                           .arg(section, key, m_filePath,
-                                status == QSettings::AccessError
-                                    ? QStringLiteral("the file or its folder is not writable")
-                                    : QStringLiteral("the file is damaged")));
+    WriteAll(m_filePath, {Entry{section, key, text}});
+}
+
+void SettingsStore::BeginBatch() {
+    m_batching = true;
+    m_batch.clear();
+}
+
+void SettingsStore::EndBatch() {
+    m_batching = false;
+    const QList<Entry> entries = std::exchange(m_batch, {});
+    if (!entries.isEmpty()) {
+        WriteAll(m_filePath, entries);
     }
 }
 

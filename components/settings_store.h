@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace kestrova {
@@ -28,13 +29,30 @@ public:
     virtual QString Read(const QString& section, const QString& key, const QString& defaultText);
 
     /// Stores the text and writes it through to the file at once. Raises AppError when
-    /// the file cannot be written.
+    /// the file cannot be written. Between BeginBatch and EndBatch the text is only kept,
+    /// and EndBatch writes them all.
     virtual void Write(const QString& section, const QString& key, const QString& text);
+
+    /// Collects the following writes, so that a whole record costs one rewrite of the
+    /// file instead of one per key (a large file would otherwise take seconds per key).
+    virtual void BeginBatch();
+    /// Writes what was collected since BeginBatch in one rewrite, in the order of the
+    /// writes, and ends the batch. Raises AppError when the file cannot be written; the
+    /// file as it was is then kept (the store replaces it only once it is fully written).
+    virtual void EndBatch();
 
     const QString& FilePath() const noexcept { return m_filePath; }
 
+    struct Entry {
+        QString section;
+        QString key;
+        QString text;
+    };
+
 private:
     QString m_filePath;
+    bool m_batching = false;
+    QList<Entry> m_batch;
 };
 
 }  // namespace kestrova

@@ -1,11 +1,13 @@
 #include "stream_writer.h"
 
 #include "app_error.h"
+#include "file_lock.h"
 #include "numeric.h"
 
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -53,6 +55,16 @@ QString SystemText(int error) {
     return QString::fromLocal8Bit(ErrorText(strerror_r(error, buffer, sizeof buffer), buffer));
 }
 
+QString NotAFileText() {
+    return QStringLiteral(
+        "a named pipe or socket cannot take the data; choose a regular file or a device");
+}
+
+QString InUseText() {
+    return QStringLiteral(
+        "the file is in use by another run of the program; choose another data file");
+}
+
 [[noreturn]] void RaiseSystemError(int error) {
     throw AppError(SystemText(error));
 }
@@ -73,15 +85,29 @@ AlignedBytes AllocateAligned(std::size_t size) {
     return AlignedBytes(static_cast<char*>(memory));
 }
 
+// Some file systems take O_DIRECT at open and then refuse the direct write itself with
+// EINVAL. Then O_DIRECT is switched off for this file and the write is tried again: the
+// flag is only a request, and the run must go on without it. True when it was switched off.
+bool DropDirectAfterRefusal(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && (flags & O_DIRECT) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_DIRECT) == 0;
+}
+
 // Writes all of `iov` (at most two pieces), continuing short writes and interrupted calls.
 // Returns 0 or the errno of the failure; `written` tells how much reached the file.
-int WriteFully(int fd, iovec* iov, int count, std::size_t& written) {
+// `directDropped` is set when a refused direct write made it switch O_DIRECT off.
+int WriteFully(int fd, iovec* iov, int count, std::size_t& written,
+               std::atomic<bool>& directDropped) {
     written = 0;
     while (count > 0) {
         const ssize_t result =
             count == 1 ? ::write(fd, iov[0].iov_base, iov[0].iov_len) : ::writev(fd, iov, count);
         if (result < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EINVAL && DropDirectAfterRefusal(fd)) {
+                directDropped.store(true, std::memory_order_relaxed);
                 continue;
             }
             return errno;
@@ -104,9 +130,10 @@ int WriteFully(int fd, iovec* iov, int count, std::size_t& written) {
     return 0;
 }
 
-int WriteFully(int fd, const char* data, std::size_t size, std::size_t& written) {
+int WriteFully(int fd, const char* data, std::size_t size, std::size_t& written,
+               std::atomic<bool>& directDropped) {
     iovec piece{const_cast<char*>(data), size};
-    return WriteFully(fd, &piece, 1, written);
+    return WriteFully(fd, &piece, 1, written, directDropped);
 }
 
 }  // namespace
@@ -135,7 +162,10 @@ public:
     OpenStream(const OpenStream&) = delete;
     OpenStream& operator=(const OpenStream&) = delete;
 
-    std::int32_t Honoured() const { return m_honoured; }
+    std::int32_t Honoured() const {
+        return m_directDropped.load(std::memory_order_relaxed) ? m_honoured & ~kFlagNoBuffering
+                                                               : m_honoured;
+    }
     std::int64_t BytesWritten() const { return m_bytesWritten.load(std::memory_order_relaxed); }
 
     /// Appends a block; returns 0 or the errno to raise. Never allocates.
@@ -151,7 +181,7 @@ public:
         }
         if (!m_direct) {
             std::size_t written = 0;
-            const int error = WriteFully(m_fd, data, size, written);
+            const int error = WriteFully(m_fd, data, size, written, m_directDropped);
             m_bytesWritten.fetch_add(static_cast<std::int64_t>(written), std::memory_order_relaxed);
             return Fail(error);
         }
@@ -220,7 +250,7 @@ private:
                 continue;
             }
             std::size_t written = 0;
-            const int error = WriteFully(m_fd, m_staging.get(), whole, written);
+            const int error = WriteFully(m_fd, m_staging.get(), whole, written, m_directDropped);
             m_bytesWritten.fetch_add(static_cast<std::int64_t>(written), std::memory_order_relaxed);
             if (error != 0) {
                 return Fail(error);
@@ -242,7 +272,7 @@ private:
             return errno;
         }
         std::size_t written = 0;
-        const int error = WriteFully(m_fd, data, size, written);
+        const int error = WriteFully(m_fd, data, size, written, m_directDropped);
         m_bytesWritten.fetch_add(static_cast<std::int64_t>(written), std::memory_order_relaxed);
         return error;
     }
@@ -265,7 +295,7 @@ private:
                 // Nothing queued and no write in flight, and the thread cannot start one
                 // until this thread queues more: writing here keeps the order.
                 std::size_t written = 0;
-                const int error = WriteFully(m_fd, data, size, written);
+                const int error = WriteFully(m_fd, data, size, written, m_directDropped);
                 m_bytesWritten.fetch_add(static_cast<std::int64_t>(written),
                                          std::memory_order_relaxed);
                 return Fail(error);
@@ -339,7 +369,8 @@ private:
             pieces[0] = {m_queue.get() + at, first};
             pieces[1] = {m_queue.get(), count - first};
             std::size_t written = 0;
-            const int error = WriteFully(m_fd, pieces, count > first ? 2 : 1, written);
+            const int error =
+                WriteFully(m_fd, pieces, count > first ? 2 : 1, written, m_directDropped);
             m_bytesWritten.fetch_add(static_cast<std::int64_t>(written), std::memory_order_relaxed);
             lock.lock();
             m_taken += written;
@@ -358,6 +389,7 @@ private:
     const bool m_passLargeBlocks;  // overlapped page-cache file: large blocks may skip the queue
     const std::int32_t m_honoured;
     std::atomic<std::int64_t> m_bytesWritten{0};
+    std::atomic<bool> m_directDropped{false};  // a refused direct write switched O_DIRECT off
 
     // Caller's thread only.
     int m_failure = 0;             // errno of the first failure; later writes raise it again
@@ -405,10 +437,23 @@ void StreamWriter::OpenFile(const QString& name) {
     const bool overlapped = (m_flags & kFlagOverlapped) != 0;
 
     const QByteArray path = QFile::encodeName(name);
+    const auto refuse = [&name](const QString& reason) {
+        throw AppError(QStringLiteral("%1: %2").arg(name, reason));
+    };
+    // Opening a named pipe for writing waits for a reader, possibly for ever, and a socket
+    // cannot be opened at all: neither can hold a data file, so say so before trying.
+    struct stat before {};
+    if (::stat(path.constData(), &before) == 0 &&
+        (S_ISFIFO(before.st_mode) || S_ISSOCK(before.st_mode))) {
+        refuse(NotAFileText());
+    }
     int fd = -1;
     for (;;) {
-        const int openFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (direct ? O_DIRECT : 0) |
-                              (dsync ? O_DSYNC : 0);
+        // No O_TRUNC here: a file that another run is writing must not be touched, so it
+        // is truncated only once this open holds the lock. O_NONBLOCK keeps the open from
+        // waiting should the name have turned into a pipe after the check above.
+        const int openFlags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC |
+                              (direct ? O_DIRECT : 0) | (dsync ? O_DSYNC : 0);
         fd = ::open(path.constData(), openFlags, 0666);
         if (fd >= 0) {
             break;
@@ -427,7 +472,35 @@ void StreamWriter::OpenFile(const QString& name) {
             dsync = false;
             continue;
         }
-        throw AppError(QStringLiteral("%1: %2").arg(name, SystemText(error)));
+        refuse(error == ENXIO ? NotAFileText() : SystemText(error));
+    }
+    const auto fail = [&](const QString& reason) {
+        ::close(fd);
+        refuse(reason);
+    };
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        fail(SystemText(errno));
+    }
+    if (S_ISFIFO(opened.st_mode) || S_ISSOCK(opened.st_mode)) {
+        fail(NotAFileText());
+    }
+    // Writes may wait as usual from here on (a character device such as a terminal).
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    if (statusFlags == -1 || ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) == -1) {
+        fail(SystemText(errno));
+    }
+    if (S_ISREG(opened.st_mode)) {
+        // One run per data file: a second copy of the program would otherwise truncate the
+        // file under the first one's writer. Devices are shared freely (nothing to lose).
+        if (TryLockWholeFile(fd) == LockResult::HeldElsewhere) {
+            fail(InUseText());
+        }
+        while (::ftruncate(fd, 0) != 0) {
+            if (errno != EINTR) {
+                fail(SystemText(errno));
+            }
+        }
     }
     if (sequential && ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL) != 0) {
         sequential = false;  // only a hint: a file that takes none is written all the same

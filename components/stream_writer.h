@@ -44,8 +44,11 @@ public:
     /// Creates or truncates the file `name` and opens it for appending with the current
     /// flags; BytesWritten restarts at 0. A file still open is closed first (and an error
     /// that its close raises is raised here, without opening the new file). A flag the
-    /// file system refuses is dropped for this file (see HonouredFlags). Raises with the
-    /// name and the system's text when the file cannot be opened.
+    /// file system refuses is dropped for this file (see HonouredFlags). Never waits: a
+    /// named pipe or a socket is refused with a clear text. A regular file is locked for
+    /// as long as it is open here; a file that another open holds locked is refused and
+    /// left untouched (devices are not locked). Raises with the name and the system's
+    /// text (or ours) when the file cannot be opened.
     virtual void OpenFile(const QString& name);
 
     /// Append `byteCount` bytes from `first` (any count, also odd ones). Never allocate.
@@ -55,7 +58,8 @@ public:
     /// write is only a copy into the page cache and the queue would add a second one.
     /// Raises when no file is open, when the write fails, or, in overlapped mode, when an
     /// earlier queued write failed. After a failure every further write raises the same
-    /// error and writes nothing, so that the file never gets a hole or a reordering.
+    /// error and writes nothing, so that the file never gets a hole or a reordering. A
+    /// direct write that the file system refuses drops O_DIRECT for this file and goes on.
     virtual void WriteInt16s(const std::int16_t* first, std::int32_t byteCount);
     virtual void WriteSingles(const float* first, std::int32_t byteCount);
 

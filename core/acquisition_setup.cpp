@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <utility>
 
 namespace kestrova {
 
@@ -79,23 +80,30 @@ bool AcquisitionSetup::CanUseMode3(Control& srControl, Control& lddControl, std:
 void AcquisitionSetup::ConfigureAcquisition(Control& srControl, Control& lddControl,
                                             std::int32_t samplesPerBuffer, float samplePeriod,
                                             std::int32_t bufferCount) {
+    ++m_configuredRuns;
     if (m_data.Settings.DisableDataAcquisition == 1) {
         RunSimulatedAcquisition(0);
         return;
     }
-    // From here on a failing step abandons the set-up without a message; the run stays
-    // Running and the user ends it with Stop.
+    // From here on a failing step abandons the set-up; the run stays Running and the user
+    // ends it with Stop. Panel 2 says which step failed: "No errors" there while nothing
+    // is acquired would report a failure as success.
+    const char* step = "the request mode";
     try {
         srControl.put(sr::kNotifyMode, std::int32_t{1});
         srControl.put(sr::kRequestMode, std::int32_t{3});
         std::int32_t mode = 0;
+        step = "the probe of the device's request modes";
         if (CanUseMode2(srControl, lddControl, 1)) {
             mode = 2;
         } else if (CanUseMode3(srControl, lddControl, 1)) {
             mode = 3;
         } else {
+            m_model.SetPanelText(2, QStringLiteral("Acquisition not started: the device offers "
+                                                   "neither request mode 2 nor 3"));
             return;
         }
+        step = "the channel settings";
         srControl.put(sr::kRequestMode, mode);
         srControl.put(sr::kChannelGain, std::int32_t{1});
         srControl.put(sr::kChannelCount, std::int32_t{1});
@@ -104,41 +112,69 @@ void AcquisitionSetup::ConfigureAcquisition(Control& srControl, Control& lddCont
         srControl.put(sr::kTimebaseDivisor, std::int32_t{0});
         srControl.put(sr::kTimebaseMode, std::int32_t{0});
         srControl.put(sr::kTimebaseEnable, std::int32_t{1});
+        step = "the sample clock for SamplingRate";
         std::array<Variant, 2> timebaseArgs{Variant(std::int16_t{253}), Variant(samplePeriod)};
         const std::int32_t timebase =
             srControl.invoke(sr::kPeriodToTimebase, timebaseArgs).ToInt32();
         srControl.put(sr::kTimebaseCount, timebase);
+        step = "the trigger settings";
         srControl.put(sr::kTriggerMode, std::int32_t{0});
         srControl.put(sr::kCyclicBuffers, std::int16_t{1});
         srControl.put(sr::kTriggerChannel, std::int16_t{0});
         srControl.put(sr::kTriggerLevel, std::int16_t{0});
         srControl.put(sr::kTriggerSlope, std::int16_t{0});
         srControl.put(sr::kTriggerHysteresis, std::int16_t{0});
+        step = "the buffer settings SampleNumber and BufferNumber";
         srControl.put(sr::kSamplesPerBuffer, samplesPerBuffer);
         srControl.put(sr::kBufferCount, bufferCount);
         srControl.put(sr::kNotifyBufferFilled, std::int32_t{1});
+        step = "the start request";
         srControl.put(sr::kRequest, std::int32_t{sr::kRequestStart});
         srControl.invoke(dispid::kRefresh, {});
+        step = "the driver's answer to the start request";
         if (srControl.get(sr::kResult).ToInt32() != 0) {
             m_model.SetPanelText(2, srControl.get(sr::kErrorText).ToText());
         } else {
             m_model.SetPanelText(2, kNoErrors);
             m_model.SetPanelText(1, kRunning);
         }
-    } catch (const std::exception&) {
-        // Silent abandonment, as the run's set-up promises.
+    } catch (const std::exception& error) {
+        RunStep([&] {
+            m_model.SetPanelText(2, QStringLiteral("Acquisition not started: %1 failed (%2)")
+                                        .arg(QLatin1String(step), DescriptionOf(error)));
+        });
     }
 }
 
 void AcquisitionSetup::RunSimulatedAcquisition(std::int32_t bufferIndex) {
     m_model.SetPanelText(2, kNoErrors);
     m_model.SetPanelText(1, kRunning);
-    while (m_run.IsRunning()) {
-        if (m_pipeline != nullptr) {
-            m_pipeline->DoBufferFilledEvent(bufferIndex);
-        }
-        m_yield();
+    if (m_loopActive) {
+        // Started from inside the yield of a loop that is still unwinding (Stop and Start
+        // in one batch of events): nesting a new loop there would grow the stack with every
+        // such pair until it overflows. The running loop takes this run over once its own
+        // run has ended.
+        m_pendingLoopIndex = bufferIndex;
+        m_loopPending = true;
+        return;
     }
+    m_loopActive = true;
+    for (;;) {
+        const std::uint64_t run = m_configuredRuns;
+        // Ends with its run: when a nested start begins another run (with a driver, say),
+        // this loop must not feed that run.
+        while (m_run.IsRunning() && m_configuredRuns == run) {
+            if (m_pipeline != nullptr) {
+                m_pipeline->DoBufferFilledEvent(bufferIndex);
+            }
+            m_yield();
+        }
+        if (!std::exchange(m_loopPending, false)) {
+            break;
+        }
+        bufferIndex = m_pendingLoopIndex;
+    }
+    m_loopActive = false;
 }
 
 void AcquisitionSetup::OnBufferFilled(std::int16_t bufferIndex) {

@@ -36,7 +36,10 @@ public:
     /// run stops. Errors after the first step abandon the rest silently.
     void ConfigureAcquisition(Control& sr, Control& ldd, std::int32_t samplesPerBuffer,
                               float samplePeriod, std::int32_t bufferCount);
-    /// The simulated acquisition: passes back to back while the run is running.
+    /// The simulated acquisition: passes back to back while the run is running. Called
+    /// while an earlier loop is still on the stack (a Start handled in its yield), it
+    /// returns at once and that loop runs the new run once its own has ended: loops never
+    /// nest.
     void RunSimulatedAcquisition(std::int32_t bufferIndex);
 
     /// Event handlers of the service-request control.
@@ -52,6 +55,10 @@ private:
     RunController& m_run;
     RunPipeline* m_pipeline = nullptr;
     std::function<void()> m_yield;
+    std::uint64_t m_configuredRuns = 0;  // starts that reached ConfigureAcquisition
+    bool m_loopActive = false;           // a simulated loop is on the stack
+    bool m_loopPending = false;          // a start asked for a loop while one was active
+    std::int32_t m_pendingLoopIndex = 0;
 };
 
 }  // namespace kestrova

@@ -188,11 +188,21 @@ void LoadSettings(AppSettings& settings, SettingsStore& store) {
 
 void SaveSettings(const AppSettings& settings, SettingsStore& store) {
     const QString section = ToQString(kSection);
-    for (const SaveStep& step : kSaveOrder) {
-        const QString text =
-            std::visit([&](auto member) { return TextOf(settings.*member); }, step.field);
-        store.Write(section, ToQString(step.key), text);
+    // One rewrite of the file for the whole record: a large settings file took seconds
+    // per key when every key rewrote it.
+    store.BeginBatch();
+    try {
+        for (const SaveStep& step : kSaveOrder) {
+            const QString text =
+                std::visit([&](auto member) { return TextOf(settings.*member); }, step.field);
+            store.Write(section, ToQString(step.key), text);
+        }
+    } catch (...) {
+        // What was collected before the failure is still written; the first error wins.
+        RunStep([&] { store.EndBatch(); });
+        throw;
     }
+    store.EndBatch();
 }
 
 }  // namespace kestrova

@@ -47,8 +47,9 @@ struct AppSettings {
 /// is and the next key is read; nothing is reported.
 void LoadSettings(AppSettings& settings, SettingsStore& store);
 
-/// Writes all 24 fields to the store. No handling of its own: the first write that
-/// raises abandons the remaining ones and the error reaches the caller.
+/// Writes all 24 fields to the store in one batch (one rewrite of the file). No handling
+/// of its own: the first write that raises abandons the remaining ones and the error
+/// reaches the caller.
 void SaveSettings(const AppSettings& settings, SettingsStore& store);
 
 }  // namespace kestrova

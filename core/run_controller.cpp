@@ -3,14 +3,17 @@
 #include "acq_data.h"
 #include "app_error.h"
 #include "dispids.h"
+#include "final_disk_figures.h"
 #include "numeric.h"
 #include "perf_counter.h"
 #include "run_hooks.h"
 #include "run_statistics.h"
 #include "settings_store.h"
+#include "start_checks.h"
 #include "stream_writer.h"
 
 #include <array>
+#include <utility>
 
 namespace kestrova {
 
@@ -106,6 +109,7 @@ void RunController::StartSteps() {
     AppSettings& settings = data.Settings;
     RunModel& model = m_parts.model;
 
+    CheckStartSettings(settings);
     ChangeChartDataFormat();
     data.IntervalListing.clear();
     data.IntervalRecord.Clear();
@@ -150,6 +154,7 @@ void RunController::StartSteps() {
 
     m_parts.stats.StartCount = m_parts.counter.Count();
     m_parts.stats.IntervalMark = static_cast<double>(m_parts.counter.Count());
+    m_streamedSinceStart = settings.DisableDiskStream == 0;
 
     const float samplePeriod = ToSingle(Divide(1.0, static_cast<double>(settings.SamplingRate)));
     m_acquisition.ConfigureAcquisition(m_parts.sr, m_parts.ldd, settings.SampleNumber, samplePeriod,
@@ -243,7 +248,19 @@ void RunController::StopRun() {
         m_parts.sr.invoke(dispid::kRefresh, {});
         SetRunCommands(false);
         model.SetPanelText(1, QStringLiteral("Stopped"));
-        m_parts.writer.CloseFile();
+        // A write that fails only at the close (the last block of a full disk, an
+        // overlapped write still queued) is a disk error like any other: it is shown, and
+        // the final figures still come from what reached the file.
+        const QString closeFailure = ErrorTextOf([&] { m_parts.writer.CloseFile(); });
+        if (!closeFailure.isNull()) {
+            model.SetPanelText(2, closeFailure);
+        }
+        // Only a run that streamed a buffer: one stopped before its first buffer keeps the
+        // figures of the run before, as the statistics promise.
+        if (std::exchange(m_streamedSinceStart, false) && m_parts.stats.BufferCount > 0) {
+            RunStep(
+                [&] { RefreshFinalDiskFigures(m_parts.stats, m_parts.writer, m_parts.counter); });
+        }
         if (m_pipeline != nullptr) {
             m_pipeline->ShowStatistics();
         }
@@ -251,14 +268,15 @@ void RunController::StopRun() {
     RunStep([&] { model.SetPanelText(3, QString()); });
 }
 
-void RunController::FinishClose(SettingsStore& store) {
-    RunStep([&] { SaveSettings(m_parts.data.Settings, store); });
+QString RunController::FinishClose(SettingsStore& store) {
+    const QString saveFailure = ErrorTextOf([&] { SaveSettings(m_parts.data.Settings, store); });
     RunStep([&] {
         if (m_host != nullptr) {
             m_host->UnloadHistogramWindows();
         }
     });
     RunStep([&] { m_dataFiles.RemoveIfCreated(m_parts.data.Settings.FileName); });
+    return saveFailure;
 }
 
 }  // namespace kestrova

@@ -50,8 +50,9 @@ public:
 
     /// The closing steps once closing is allowed (not running): saves the settings,
     /// unloads the host's histogram windows, removes the data file if this program run
-    /// created it. A failing step does not stop the next one.
-    void FinishClose(SettingsStore& store);
+    /// created it. A failing step does not stop the next one. Returns the text of a failed
+    /// save (null when the settings were saved), so that the user learns they were not kept.
+    QString FinishClose(SettingsStore& store);
 
     AcquisitionSetup& Acquisition() { return m_acquisition; }
 
@@ -75,6 +76,7 @@ private:
     RunPipeline* m_pipeline = nullptr;
     RunHost* m_host = nullptr;
     std::unique_ptr<UniformRandom> m_random;
+    bool m_streamedSinceStart = false;  // a started run streams to a file not yet closed
 };
 
 }  // namespace kestrova

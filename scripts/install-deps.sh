@@ -10,6 +10,8 @@ packages=(
     libbenchmark-dev
     clang-format
     fonts-dejavu-core
+    # The fuzz targets (scripts/fuzz.sh): clang with its libFuzzer runtime.
+    clang libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--gui" ]]; then
     # Running the window itself needs the platform plugin's X libraries.

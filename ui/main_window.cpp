@@ -280,7 +280,8 @@ QWidget* MainWindow::BuildStatisticsPanel() {
         value->setObjectName(QLatin1String(info.valueName));
         value->setMinimumWidth(
             value->fontMetrics().horizontalAdvance(QStringLiteral("888,888.88")));
-        value->setAccessibleName(QLatin1String(info.caption));
+        // No accessible name of its own: a screen reader then reads the value it shows,
+        // and the caption reaches it as the buddy.
         QLabel* unit = MakeLabel(QLatin1String(info.unit), smallPoint, Qt::AlignLeft, status);
         unit->setObjectName(QStringLiteral("lbUnit_%1").arg(i));
         caption->setBuddy(value);
@@ -450,7 +451,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    m_run.Controller().FinishClose(m_store);
+    const QString saveFailure = m_run.Controller().FinishClose(m_store);
+    if (!saveFailure.isNull()) {
+        m_showMessage(QStringLiteral("The settings could not be saved: %1").arg(saveFailure));
+    }
     event->accept();
     QCoreApplication::quit();
 }

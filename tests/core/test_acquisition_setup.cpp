@@ -99,9 +99,11 @@ private slots:
             expected << "get 126"
                      << "get 2";
             QCOMPARE(rig.RequestLog(), expected);
-            // Nothing started and nothing said: the run stays Running until Stop.
+            // Nothing started: the run stays Running until Stop, and panel 2 says why.
             QCOMPARE(rig.model.PanelText(1), QString());
-            QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+            QCOMPARE(rig.model.PanelText(2),
+                     QStringLiteral("Acquisition not started: the device offers neither "
+                                    "request mode 2 nor 3"));
             QVERIFY(rig.controller.IsRunning());
             return;
         }
@@ -125,13 +127,16 @@ private slots:
         QVERIFY(rig.model.IsEnabled(UiCommand::ToolStop));
     }
 
-    // An error inside the request ends the set-up silently: no message, the run stays.
-    void failingRequestStepIsAbandonedSilently() {
+    // An error inside the request abandons the set-up: the run stays, and panel 2 names
+    // the failed step instead of keeping the initialise's "No errors".
+    void failingRequestStepIsAbandoned() {
         Rig rig;
         rig.sr.FailOn(dispid::sr::kChannelCount, QStringLiteral("Invalid property value"));
         rig.controller.StartRun();
         QVERIFY(rig.controller.IsRunning());
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));  // from the initialise
+        QCOMPARE(rig.model.PanelText(2),
+                 QStringLiteral("Acquisition not started: the channel settings failed "
+                                "(Invalid property value)"));
         QCOMPARE(rig.model.PanelText(1), QString());
         QCOMPARE(rig.RequestLog().last(), QStringLiteral("put 82 I4:1"));
     }

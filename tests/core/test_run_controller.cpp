@@ -315,11 +315,8 @@ private slots:
         const auto runWith = [&](const QString& fileName) {
             Rig rig;
             rig.data.Settings.FileName = fileName;
+            rig.writer.createsFiles = true;
             rig.controller.StartRun();
-            QFile created(fileName);  // the recording writer does not create files itself
-            if (!created.exists()) {
-                QVERIFY(created.open(QIODevice::WriteOnly));
-            }
             rig.controller.StopRun();
             SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
             rig.controller.FinishClose(store);

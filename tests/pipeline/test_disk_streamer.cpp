@@ -221,7 +221,8 @@ private slots:
 
     // A disk that is full: the first write fails, its text goes to panel 2 and the run
     // stops within that pass; buffer events that still arrive write nothing (a write to
-    // the closed file would put another text in panel 2).
+    // the closed file would put another text in panel 2). The stop then gives the final
+    // figures of what reached the file: nothing.
     void diskFull() {
         RealFileRig rig;
         AppSettings& settings = rig.data.Settings;
@@ -241,8 +242,8 @@ private slots:
         rig.pipeline.DoBufferFilledEvent(0);
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("No space left on device"));
         QCOMPARE(rig.stats.BufferCount, std::int64_t{3});
-        QCOMPARE(rig.stats.DiskWriteRate, kEarlierRate);
-        QCOMPARE(rig.stats.TotalDataKB, kEarlierTotalKB);
+        QCOMPARE(rig.stats.DiskWriteRate, 0);
+        QCOMPARE(rig.stats.TotalDataKB, 0);
     }
 
     // Streaming off: the file is opened (and truncated) but stays empty, and the figures

@@ -4,6 +4,7 @@
 #include "stream_writer.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QStringList>
 
 namespace kestrova::testing {
@@ -22,6 +23,9 @@ public:
         log.append(QStringLiteral("OpenFile ") + name);
         if (!openFailure.isEmpty()) {
             throw AppError(openFailure);
+        }
+        if (createsFiles) {
+            QFile(name).open(QIODevice::WriteOnly | QIODevice::Truncate);
         }
         isOpen = true;
         bytes.clear();
@@ -44,6 +48,7 @@ public:
     QString openFailure;
     QString writeFailure;
     bool isOpen = false;
+    bool createsFiles = false;    ///< OpenFile creates or truncates the named file, as for real
     std::int64_t extraBytes = 0;  ///< pretends that much more reached the file
 
 private:

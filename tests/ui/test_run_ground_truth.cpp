@@ -1,0 +1,223 @@
+// Real runs of the simulated driver and loop, checked against ground truth: the file on
+// disk, the load that was injected, what a screen reader hears, and the way the program
+// ends on a signal. No upper time bound here: those live in bench/.
+#include "real_window.h"
+#include "termination_signals.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace kestrova;
+using kestrova::testing::RealWindow;
+
+namespace {
+
+constexpr int kOverlapped = 1;
+constexpr int kNoCache = 2;
+constexpr int kSequential = 4;
+constexpr int kWriteThrough = 8;
+
+QString FlagsName(int mask) {
+    QStringList parts;
+    if (mask & kOverlapped) {
+        parts << QStringLiteral("overlapped");
+    }
+    if (mask & kNoCache) {
+        parts << QStringLiteral("no cache");
+    }
+    if (mask & kSequential) {
+        parts << QStringLiteral("sequential");
+    }
+    if (mask & kWriteThrough) {
+        parts << QStringLiteral("write-through");
+    }
+    return parts.isEmpty() ? QStringLiteral("plain") : parts.join(QLatin1String(", "));
+}
+
+// A simulated-loop run of about `ms` milliseconds; returns once it stopped.
+void RunSimulatedFor(RealWindow& app, int ms) {
+    app.data.Settings.DisableDataAcquisition = 1;
+    QTimer::singleShot(ms, app.window.get(), [&app] { app.Run().StopRun(); });
+    app.Run().StartRun();
+}
+
+// What "#####,###" shows for a whole number: grouped by thousands, empty for 0.
+QString GroupedWhole(qint64 value) {
+    if (value == 0) {
+        return QString();
+    }
+    QLocale grouped = QLocale();
+    grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return grouped.toString(value);
+}
+
+// Starts this test program again in its child role: a window that runs until a signal
+// arrives, with its data file and settings file in `folder`.
+constexpr char kChildRole[] = "--run-until-signal";
+
+int ChildRunUntilSignal(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const bool simulated = qstrcmp(argv[3], "simulated") == 0;
+    RealWindow window(folder, QDir(folder).filePath(QStringLiteral("settings.ini")));
+    window.data.Settings.DisableDataAcquisition = simulated ? 1 : 0;
+    window.data.Settings.SampleNumber = 100;
+    window.data.Settings.BufferNumber = 50;
+    CloseOnTerminationSignals(*window.window, window.Run());
+    QTimer::singleShot(0, window.window.get(), [&window] { window.Run().StartRun(); });
+    return QApplication::exec();
+}
+
+}  // namespace
+
+class TestRunGroundTruth : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    // After Stop, "Total data" is the file's size in kB and "Total samples" follows from
+    // it, whatever the file options: the last blocks of an overlapped queue or of a
+    // no-cache staging buffer reach the file at the close and must be counted.
+    void totalDataIsTheFileSize_data() {
+        QTest::addColumn<int>("flags");
+        for (int mask = 0; mask < 16; ++mask) {
+            QTest::newRow(qPrintable(FlagsName(mask))) << mask;
+        }
+    }
+    void totalDataIsTheFileSize() {
+        QFETCH(int, flags);
+        QTemporaryDir dir(QStringLiteral(KESTROVA_BINARY_DIR "/ground-truth-XXXXXX"));
+        RealWindow app(dir.path());
+        AppSettings& s = app.data.Settings;
+        s.SampleNumber = 1001;  // 4004 bytes a buffer: never a whole number of blocks
+        s.OverlappedWrite = (flags & kOverlapped) != 0;
+        s.NoCache = (flags & kNoCache) != 0;
+        s.SequentialWrite = (flags & kSequential) != 0;
+        s.WriteThrough = (flags & kWriteThrough) != 0;
+        RunSimulatedFor(app, 150);
+
+        const RunStatistics& stats = app.Stats();
+        const qint64 size = QFileInfo(s.FileName).size();
+        QCOMPARE(app.Panel(2), QStringLiteral("No errors"));
+        QVERIFY(stats.BufferCount > 0);
+        QCOMPARE(size, stats.BufferCount * 4004);  // every buffer reached the file
+        QCOMPARE(qint64{stats.TotalDataKB}, size / 1000);
+        QTRY_COMPARE(app.window->ValueLabel(StatRow::TotalData)->text(), GroupedWhole(size / 1000));
+        QCOMPARE(app.window->ValueLabel(StatRow::TotalSamples)->text(),
+                 GroupedWhole(size / 1000 / 4));
+    }
+
+    // A load of L µs per buffer shows as at least L in "Processing time:".
+    void injectedLoadShowsInProcessingTime_data() {
+        QTest::addColumn<float>("loadUs");
+        QTest::newRow("1 ms") << 1000.0f;
+        QTest::newRow("3.5 ms") << 3500.0f;
+    }
+    void injectedLoadShowsInProcessingTime() {
+        QFETCH(float, loadUs);
+        QTemporaryDir dir;
+        RealWindow app(dir.path());
+        AppSettings& s = app.data.Settings;
+        s.SamplingRate = 200;  // 50 ms buffers: room for the load on a busy machine
+        s.BufferNumber = 50;
+        s.AddCPUOverhead = 1;
+        s.BufferOverhead = loadUs;
+        app.Run().StartRun();
+        QTest::qWait(600);
+        app.Run().StopRun();
+        QCOMPARE(app.Panel(2), QStringLiteral("No errors"));
+        QVERIFY(app.Stats().BufferCount >= 5);
+        const double loadMs = static_cast<double>(loadUs) / 1000.0;
+        QVERIFY2(app.Stats().ProcessingTime >= loadMs,
+                 qPrintable(QString::number(app.Stats().ProcessingTime)));
+        QTRY_VERIFY(app.window->ValueLabel(StatRow::ProcessingTime)->text().toDouble() >= loadMs);
+    }
+
+    // A screen reader hears the value each label shows; its caption is its buddy.
+    void valueLabelsReadTheirValues() {
+        QTemporaryDir dir;
+        RealWindow app(dir.path());
+        RunSimulatedFor(app, 150);
+        QTest::qWait(50);  // the labels follow the model at the display's pace
+        for (int row = 0; row < kStatRowCount; ++row) {
+            QLabel* value = app.window->ValueLabel(static_cast<StatRow>(row));
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(value);
+            QVERIFY(accessible != nullptr);
+            QCOMPARE(accessible->text(QAccessible::Name), value->text());
+            QCOMPARE(app.window->CaptionLabel(row)->buddy(), value);
+        }
+        QCOMPARE(app.window->ValueLabel(StatRow::ExpectedBufferInterval)->text(),
+                 QStringLiteral("n/a"));
+    }
+
+    // A logout (SIGTERM) or a Ctrl+C (SIGINT) during a run ends the program as its close
+    // does: the run stops, the settings are saved, the data file it created is removed,
+    // and the exit status is 0.
+    void signalEndsTheProgramLikeItsClose_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("SIGTERM, simulated loop") << int{SIGTERM} << "simulated";
+        QTest::newRow("SIGINT, simulated loop") << int{SIGINT} << "simulated";
+        QTest::newRow("SIGTERM, driver") << int{SIGTERM} << "driver";
+        QTest::newRow("SIGINT, driver") << int{SIGINT} << "driver";
+    }
+    void signalEndsTheProgramLikeItsClose() {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, source);
+        QTemporaryDir dir;
+        const QString dataFile = dir.filePath(QStringLiteral("vantor.dat"));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QLatin1String(kChildRole), dir.path(), source});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dataFile).size() > 0, 20000);  // running
+        QCOMPARE(::kill(static_cast<pid_t>(child.processId()), signalNumber), 0);
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(dataFile));
+        QSettings saved(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        saved.beginGroup(QStringLiteral("Properties"));
+        QCOMPARE(saved.childKeys().size(), 24);
+        QCOMPARE(saved.value(QStringLiteral("SampleNumber")).toString(), QStringLiteral("100"));
+    }
+
+    // Settings that cannot be saved at the close are reported; the close goes on and the
+    // data file this run created still goes.
+    void failedSaveAtCloseIsReported() {
+        QTemporaryDir dir;
+        RealWindow app(dir.path(), QStringLiteral("/dev/null/settings.ini"));
+        RunSimulatedFor(app, 50);
+        QVERIFY(QFileInfo::exists(app.data.Settings.FileName));
+        QVERIFY(app.window->close());
+        QCOMPARE(app.messages.size(), 1);
+        QVERIFY2(app.messages.front().startsWith(
+                     QLatin1String("The settings could not be saved: Cannot write the settings")),
+                 qPrintable(app.messages.front()));
+        QVERIFY(!QFileInfo::exists(app.data.Settings.FileName));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (argc == 4 && qstrcmp(argv[1], kChildRole) == 0) {
+        return ChildRunUntilSignal(argc, argv);
+    }
+    QApplication app(argc, argv);
+    TestRunGroundTruth test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_run_ground_truth.moc"
