@@ -45,6 +45,7 @@ struct Window {
                   .Build(),
               chart)),
           window(std::make_unique<MainWindow>(run, chart, store, factory)) {
+        testing::RegisterSimulatedFactory(factory);
         window->ShowAndLoad();
     }
     ~Window() { run.Controller().StopRun(); }

@@ -31,6 +31,7 @@ struct RealWindow {
                   .Build(),
               chart)),
           window(std::make_unique<MainWindow>(run, chart, *store, factory)) {
+        RegisterSimulatedFactory(factory);
         window->SetMessageHandler([this](const QString& text) { messages.append(text); });
         window->ShowAndLoad();
     }
