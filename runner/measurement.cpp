@@ -9,6 +9,7 @@
 #define KESTROVA_HAS_RESULTS_REPORT 1
 #endif
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -156,6 +157,11 @@ MeasurementResult Measurement::Execute() {
 
     m_run.Controller().EnableHistos();
     m_run.Controller().ChangeChartDataFormat();
+    // Let the chart take its new format and paint before the start, as the window's
+    // chart has long been on screen when the user presses Start: a first paint (fonts,
+    // surfaces) inside the run would hold the first buffers back and fill the ring.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     clock.start();
     if (m_seconds > 0.0) {
         bound.start(static_cast<int>(std::min(m_seconds * 1e3, 2e9)));
