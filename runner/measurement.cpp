@@ -140,6 +140,7 @@ MeasurementResult Measurement::Execute() {
     QElapsedTimer clock;
     QTimer bound;
     bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);  // a coarse timer may end a run 5% early
     QObject::connect(&bound, &QTimer::timeout, &loop, [this] {
         if (m_run.Controller().IsRunning()) {
             m_run.Controller().StopRun();

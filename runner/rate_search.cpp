@@ -52,15 +52,13 @@ RateSearch FindMaxRate(std::int32_t sampleNumber, double headroom, const TrialFu
             search.maxSamplingRate = t.samplingRate;
             search.headroomAtMax = t.result.headroom;
         }
-        if (t.result.outcome == Outcome::Refused) {
-            search.boundedByDevice = true;
-        }
         search.trials.append(t);
         return t.passed;
     };
 
     double low = kMinBufferRate;   // highest rate known to pass (assumed until tried)
     double high = kMaxBufferRate;  // lowest rate known to fail (assumed until tried)
+    bool highRefused = false;      // whether `high` is a rate the device refused
     while (high / low > kRateTolerance) {
         if (stop && stop()) {
             search.interrupted = true;
@@ -68,11 +66,19 @@ RateSearch FindMaxRate(std::int32_t sampleNumber, double headroom, const TrialFu
         }
         const double middle = std::sqrt(low * high);
         const bool passed = attempt(middle);
-        if (search.boundedByDevice || search.interrupted) {
+        if (search.interrupted) {
             return search;
         }
-        (passed ? low : high) = middle;
+        if (passed) {
+            low = middle;
+        } else {
+            // A refusal bounds the search from above like a failure: the rates the device
+            // accepts below it are still searched, up to the device's maximum.
+            high = middle;
+            highRefused = search.trials.last().result.outcome == Outcome::Refused;
+        }
     }
+    search.boundedByDevice = highRefused;
     // The bracket closed without a trial at its ends: try the lowest rate when nothing
     // passed, so that "nothing sustained" is a measured answer.
     if (search.maxBufferRate <= 0.0 && !(stop && stop())) {

@@ -49,7 +49,8 @@ inline constexpr double kRateTolerance = 1.02;
 
 /// Finds the highest buffer rate from 10 to 100,000 a second at which a trial completes
 /// with at least `headroom`: a bisection on the logarithm of the rate until the bracket
-/// is within 2%. A rate the device refuses ends the search ("bounded by the device").
+/// is within 2%. A rate the device refuses bounds the search from above like a failed
+/// one; when the search closes on such a rate it ends "bounded by the device".
 /// `stop` is asked before every trial (an interrupt ends the search).
 RateSearch FindMaxRate(std::int32_t sampleNumber, double headroom, const TrialFunction& trial,
                        const std::function<bool()>& stop = {});

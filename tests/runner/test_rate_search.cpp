@@ -68,15 +68,33 @@ private slots:
         QCOMPARE(search.trials.last().bufferRate, kMinBufferRate);
     }
 
-    // A refusal ends the search at once, as bounded by the device.
-    void aRefusalEndsTheSearch() {
-        ScriptedMachine machine{1e12, 50000.0};
-        const RateSearch search = FindMaxRate(10, 0.2, std::ref(machine));
-        QVERIFY(search.boundedByDevice);
-        QCOMPARE(search.Boundary(), QStringLiteral("bounded by the device"));
-        QCOMPARE(search.trials.last().result.outcome, Outcome::Refused);
-        QVERIFY(search.maxSamplingRate <= 50000);
-        QVERIFY(search.maxSamplingRate > 0);
+    // Refused rates bound the search: it closes on the device's maximum, not on the
+    // first refusal (at 10,000 samples per buffer the first probe is already refused).
+    void theDeviceBoundsTheSearch_data() {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<double>("deviceMax");
+        QTest::addColumn<double>("machine");
+        QTest::addColumn<QString>("boundary");
+        QTest::newRow("10,000 samples, device 1 MS/s")
+            << 10000 << 1e6 << 1e12 << QStringLiteral("bounded by the device");
+        QTest::newRow("10 samples, device 50 kS/s")
+            << 10 << 50000.0 << 1e12 << QStringLiteral("bounded by the device");
+        QTest::newRow("machine below the device")
+            << 10000 << 1e6 << 400000.0 << QStringLiteral("bounded by this machine");
+    }
+    void theDeviceBoundsTheSearch() {
+        QFETCH(int, samples);
+        QFETCH(double, deviceMax);
+        QFETCH(double, machine);
+        QFETCH(QString, boundary);
+        ScriptedMachine scripted{machine, deviceMax};
+        const RateSearch search = FindMaxRate(samples, 0.2, std::ref(scripted));
+        QCOMPARE(search.Boundary(), boundary);
+        const double limit = std::min(machine, deviceMax);
+        QVERIFY(search.maxSamplingRate <= limit);
+        QVERIFY2(search.maxSamplingRate >= limit / 1.02,
+                 qPrintable(QString::number(search.maxSamplingRate)));
+        QVERIFY(scripted.trials <= 12);
     }
 
     void aStopEndsTheSearchBeforeTheNextTrial() {
