@@ -89,11 +89,15 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
     layout.plot = QRectF(left, top, size.width() - left - right, size.height() - top - bottom);
     const QRectF& plot = layout.plot;
 
+    // A little room beyond the outer decades, so that points on them and their labels
+    // stay inside the frame.
+    const double xLow = x0 - 0.08, xHigh = x1 + 0.08;
+    const double yLow = y0 - 0.05, yHigh = y1 + 0.12;
     const auto xAt = [&](double v) {
-        return plot.left() + (std::log10(v) - x0) / (x1 - x0) * plot.width();
+        return plot.left() + (std::log10(v) - xLow) / (xHigh - xLow) * plot.width();
     };
     const auto yAt = [&](double v) {
-        return plot.bottom() - (std::log10(v) - y0) / (y1 - y0) * plot.height();
+        return plot.bottom() - (std::log10(v) - yLow) / (yHigh - yLow) * plot.height();
     };
 
     layout.title = Place(metrics, QStringLiteral("Highest sustained sampling rate"),
@@ -118,6 +122,7 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
     layout.yTitle = {yTitle,
                      QRectF(line * 0.5, plot.center().y() - yTitleWidth / 2, line, yTitleWidth)};
 
+    QList<QRectF> placedLabels;
     for (qsizetype i = 0; i < sweep.lines.size(); ++i) {
         SweepPlotLayout::Line drawn;
         drawn.color = kPalette[static_cast<std::size_t>(i) % kPalette.size()];
@@ -131,8 +136,21 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
             if (p.boundedByDevice) {
                 text += QStringLiteral(" dev");
             }
-            drawn.labels.append(Place(metrics, text, at + QPointF(line * 0.4, -line * 0.3),
-                                      Qt::AlignLeft | Qt::AlignBottom));
+            // Points of several set-ups often coincide (at the device's maximum): move a
+            // label down until it overlaps no label placed before it.
+            PlacedText label = Place(metrics, text, at + QPointF(line * 0.4, -line * 0.3),
+                                     Qt::AlignLeft | Qt::AlignBottom);
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const QRectF& taken : placedLabels) {
+                    if (taken.intersects(label.box)) {
+                        label.box.moveTop(taken.bottom() + 1);
+                        moved = true;
+                    }
+                }
+            }
+            placedLabels.append(label.box);
+            drawn.labels.append(label);
         }
         layout.lines.append(drawn);
     }

@@ -82,6 +82,8 @@ private slots:
             QVERIFY(layout.plot.adjusted(-1, -1, 1, 1).contains(point));
         }
         QVERIFY(layout.lines[0].color != layout.lines[1].color);
+        // Labels of coinciding points (both lines reach 1 MS/s at 1,000) stay apart.
+        QVERIFY(!layout.lines[0].labels[2].box.intersects(layout.lines[1].labels[1].box));
     }
 
     void savesAPictureOfTheLayoutSize() {
