@@ -2,12 +2,8 @@
 
 #include "acq_data.h"
 #include "c_histogram.h"
-#include "run.h"
-
-#if __has_include("results_report.h")
 #include "results_report.h"
-#define KESTROVA_HAS_RESULTS_REPORT 1
-#endif
+#include "run.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -251,9 +247,7 @@ void Measurement::Collect(MeasurementResult& result, const RecordingPipeline& re
     result.gap = recorder.Gap();
     result.costNsPerPass = recorder.CostNsPerPass();
     result.costFraction = recorder.CostFraction();
-#ifdef KESTROVA_HAS_RESULTS_REPORT
     result.report = ResultsReportText(settings, m_run.Model());
-#endif
 }
 
 }  // namespace kestrova::runner
