@@ -82,10 +82,12 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
         legendWidth = std::max(legendWidth, metrics.horizontalAdvance(l.label));
     }
     legendWidth += line * 2.5;
+    // The labels of the rightmost points stand beside them: keep them clear of the legend.
+    const double labelWidth = metrics.horizontalAdvance(QStringLiteral("0.00 dev")) + line;
     const double left = line * 2 + metrics.horizontalAdvance(QStringLiteral("10M")) + line;
     const double top = line * 3;
     const double bottom = line * 5;
-    const double right = legendWidth + line * 2;
+    const double right = legendWidth + labelWidth + line;
     layout.plot = QRectF(left, top, size.width() - left - right, size.height() - top - bottom);
     const QRectF& plot = layout.plot;
 
@@ -155,7 +157,7 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
         layout.lines.append(drawn);
     }
 
-    const double legendX = plot.right() + line * 1.5;
+    const double legendX = plot.right() + labelWidth;
     double legendY = plot.top();
     layout.legend.append(Place(metrics, QStringLiteral("Set-up"), QPointF(legendX, legendY),
                                Qt::AlignLeft | Qt::AlignTop));

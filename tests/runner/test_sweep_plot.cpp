@@ -62,6 +62,13 @@ private slots:
             QVERIFY2(image.contains(text.box), qPrintable(text.text));
             QVERIFY2(!layout.plot.intersects(text.box), qPrintable(text.text));
         }
+        for (const SweepPlotLayout::Line& line : layout.lines) {
+            for (const PlacedText& label : line.labels) {
+                for (const PlacedText& entry : layout.legend) {
+                    QVERIFY2(!label.box.intersects(entry.box), qPrintable(entry.text));
+                }
+            }
+        }
         QVERIFY(image.contains(layout.corner.box));
         QVERIFY(image.contains(layout.yTitle.box));
 
