@@ -1,0 +1,101 @@
+// What the headless runner's per-pass record costs, beside the pass it records.
+//
+//   bench_runner [google benchmark options]
+//
+// - Pass/Bare: one pass of the real pipeline at the default settings (conversion of 10
+//   samples to volts, display through a quiet chart, 10 samples streamed to a file, live
+//   texts on), called directly.
+// - Pass/Recorded: the same pass through the runner's RecordingPipeline (two counter
+//   readings, the sums' differences into the fixed PassRecord, the gap and slack).
+//   Goal: Recorded − Bare under 1% of Bare.
+// - Part/Record: the record's own step (PassRecord::Add) alone.
+//
+// Files go to $KESTROVA_BENCH_DIR (default /var/tmp), truncated by restarting the run.
+
+#include "control.h"
+#include "pass_record.h"
+#include "perf_counter.h"
+#include "recording_pipeline.h"
+#include "run_rig.h"
+#include "stream_writer.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace kestrova;
+using kestrova::testing::RunRig;
+using kestrova::testing::TestSettings;
+
+namespace {
+
+QString BenchDirectory() {
+    const char* dir = std::getenv("KESTROVA_BENCH_DIR");
+    return QString::fromLocal8Bit(dir != nullptr && *dir != '\0' ? dir : "/var/tmp");
+}
+
+class QuietControl : public Control {
+public:
+    void put(int, const Variant&) override {}
+    Variant get(int) override { return Variant(); }
+    Variant invoke(int, std::span<Variant>) override { return Variant(); }
+    void putByName(const QString&, const Variant&) override {}
+    Variant getByName(const QString&) override { return Variant(false); }
+};
+
+/// A running run at the default settings on quiet controls; passes are called directly.
+struct BenchRun : RunRig<StreamWriter, PerfCounter, QuietControl> {
+    explicit BenchRun(const QString& fileName)
+        : RunRig(TestSettings{.fileName = fileName, .overlappedWrite = false, .writeThrough = false}
+                     .Build()) {
+        controller.EnableHistos();
+        controller.StartRun();
+        data.Settings.DisableDataAcquisition = 1;  // no overrun check against a clock
+    }
+    ~BenchRun() { controller.StopRun(); }
+};
+
+void PassBare(benchmark::State& state) {
+    QTemporaryDir dir(BenchDirectory() + QStringLiteral("/kestrova-bench-XXXXXX"));
+    BenchRun rig(dir.filePath(QStringLiteral("bare.dat")));
+    for (auto _ : state) {
+        rig.pipeline.DoBufferFilledEvent(0);
+    }
+}
+BENCHMARK(PassBare)->Name("Pass/Bare")->Iterations(200000);
+
+void PassRecorded(benchmark::State& state) {
+    QTemporaryDir dir(BenchDirectory() + QStringLiteral("/kestrova-bench-XXXXXX"));
+    BenchRun rig(dir.filePath(QStringLiteral("recorded.dat")));
+    runner::PassRecord record(runner::PassRecord::CapacityFor(200000));
+    runner::RecordingPipeline recorder(rig.run, record);
+    recorder.SetBufferPeriod(0.1);
+    for (auto _ : state) {
+        recorder.DoBufferFilledEvent(0);
+    }
+    state.counters["cost_ns"] = recorder.CostNsPerPass();
+}
+BENCHMARK(PassRecorded)->Name("Pass/Recorded")->Iterations(200000);
+
+void PartRecord(benchmark::State& state) {
+    runner::PassRecord record(1 << 16);
+    runner::PassSample sample{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+    for (auto _ : state) {
+        record.Add(sample);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(PartRecord)->Name("Part/Record");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "json_report.h"
+
+#include "setting_keys.h"
+#include "stat_rows.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace kestrova::runner {
+
+namespace {
+
+// Microseconds to the nanosecond: the record holds single-precision values, whose
+// further digits are noise.
+double Us(double value) {
+    return std::round(value * 1e3) / 1e3;
+}
+
+QJsonObject PercentilesJson(const Percentiles& p, std::int64_t histogramCount) {
+    return QJsonObject{
+        {QStringLiteral("count"), static_cast<qint64>(histogramCount)},
+        {QStringLiteral("recordedPasses"), static_cast<qint64>(p.count)},
+        {QStringLiteral("unit"), QStringLiteral("us")},
+        {QStringLiteral("p50"), Us(p.p50)},
+        {QStringLiteral("p90"), Us(p.p90)},
+        {QStringLiteral("p99"), Us(p.p99)},
+        {QStringLiteral("p99_9"), Us(p.p999)},
+        {QStringLiteral("max"), Us(p.max)},
+    };
+}
+
+}  // namespace
+
+QJsonValue NumberOrNull(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject SettingsJson(const AppSettings& settings) {
+    QJsonObject json;
+    for (const SettingKey& key : SettingKeys()) {
+        const QString name = QLatin1String(key.key);
+        std::visit(
+            [&](auto field) {
+                const auto& value = settings.*field;
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    json.insert(name, value);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    json.insert(name, value);
+                } else {
+                    json.insert(name, static_cast<double>(value));
+                }
+            },
+            key.field);
+    }
+    return json;
+}
+
+QJsonObject MeasurementJson(const MeasurementResult& result) {
+    QJsonArray figures;
+    for (std::size_t row = 0; row < kStatRows.size(); ++row) {
+        figures.append(QJsonObject{
+            {QStringLiteral("caption"), QLatin1String(kStatRows[row].caption)},
+            {QStringLiteral("value"), NumberOrNull(result.figures[row])},
+            {QStringLiteral("text"), result.figureTexts[row]},
+            {QStringLiteral("unit"), QLatin1String(kStatRows[row].unit)},
+        });
+    }
+    QJsonArray shares;
+    for (const StageShare& share : result.shares) {
+        shares.append(QJsonObject{{QStringLiteral("stage"), share.stage},
+                                  {QStringLiteral("p50"), share.p50},
+                                  {QStringLiteral("p99"), share.p99}});
+    }
+    const StageShare& culprit = result.Culprit();
+    const QString filledBy = result.gap.passMs >= result.gap.waitMs
+                                 ? QStringLiteral("stages")
+                                 : QStringLiteral("user-interface thread wait");
+    QJsonObject verdict{
+        {QStringLiteral("sustained"), result.Sustained()},
+        {QStringLiteral("bufferPeriod_ms"), NumberOrNull(result.bufferPeriodS * 1e3)},
+        {QStringLiteral("headroom"), NumberOrNull(result.headroom)},
+        {QStringLiteral("worstSlack_ms"), NumberOrNull(result.worstSlackMs)},
+        {QStringLiteral("largestGap"),
+         QJsonObject{{QStringLiteral("gap_ms"), result.gap.gapMs},
+                     {QStringLiteral("at_s"), result.gap.atS},
+                     {QStringLiteral("inPass_ms"), result.gap.passMs},
+                     {QStringLiteral("waiting_ms"), result.gap.waitMs},
+                     {QStringLiteral("filledBy"), filledBy},
+                     {QStringLiteral("ringAbsorbs_ms"), NumberOrNull(result.ringAbsorbsMs)}}},
+        {QStringLiteral("culprit"), QJsonObject{{QStringLiteral("stage"), culprit.stage},
+                                                {QStringLiteral("shareP50"), culprit.p50},
+                                                {QStringLiteral("shareP99"), culprit.p99}}},
+        {QStringLiteral("stageShares"), shares},
+    };
+    return QJsonObject{
+        {QStringLiteral("outcome"), OutcomeText(result.outcome)},
+        {QStringLiteral("reason"), result.reason},
+        {QStringLiteral("buffers"), static_cast<qint64>(result.buffers)},
+        {QStringLiteral("elapsed_s"), result.elapsedS},
+        {QStringLiteral("figures"), figures},
+        {QStringLiteral("histograms"),
+         QJsonObject{
+             {QStringLiteral("bufferInterval"),
+              PercentilesJson(result.intervalUs, result.histogramCounts[0])},
+             {QStringLiteral("diskWrite"),
+              PercentilesJson(result.diskUs, result.histogramCounts[1])},
+             {QStringLiteral("totalTime"),
+              PercentilesJson(result.passUs, result.histogramCounts[2])},
+         }},
+        {QStringLiteral("verdict"), verdict},
+        {QStringLiteral("measuringCost"),
+         QJsonObject{{QStringLiteral("perPass_ns"), result.costNsPerPass},
+                     {QStringLiteral("shareOfPassTime"), result.costFraction},
+                     {QStringLiteral("recordWrapped"), result.recordWrapped}}},
+    };
+}
+
+QJsonObject SystemJson(const SystemInfo& info) {
+    return QJsonObject{
+        {QStringLiteral("cpuModel"), info.cpuModel},
+        {QStringLiteral("cores"), info.cores},
+        {QStringLiteral("kernel"), info.kernel},
+        {QStringLiteral("governor"), info.governor},
+        {QStringLiteral("dataFolder"), info.dataFolder},
+        {QStringLiteral("fileSystem"), info.dataMount.fileSystem},
+        {QStringLiteral("mountOptions"), info.dataMount.options},
+        {QStringLiteral("version"), info.version},
+        {QStringLiteral("date"), info.date},
+    };
+}
+
+}  // namespace kestrova::runner

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app_settings.h"
+#include "system_info.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace kestrova::runner {
+
+/// One check of the machine's set-up: "ok" or a warning, the value read, and for a
+/// warning one line on how to fix it.
+struct PreflightCheck {
+    QString name;
+    bool ok = true;
+    QString value;
+    QString fix;
+};
+
+/// What the checks read: the /sys and /proc roots (a scripted folder in the tests), the
+/// data file's folder, and the bytes a planned run writes against the free bytes there
+/// (-1: unknown).
+struct PreflightInputs {
+    SystemRoots roots;
+    QString dataFolder;
+    std::int64_t plannedBytes = 0;
+    std::int64_t freeBytes = -1;
+};
+
+/// The inputs of this machine for a run of `seconds` with these settings.
+PreflightInputs PreflightInputsFor(const AppSettings& settings, double seconds);
+
+/// Reads every check; changes nothing.
+QList<PreflightCheck> RunPreflight(const PreflightInputs& inputs);
+
+/// The checks as JSON; `brief` leaves out the fixes of the checks that are ok.
+QJsonArray PreflightJson(const QList<PreflightCheck>& checks, bool brief);
+
+}  // namespace kestrova::runner

@@ -1,0 +1,90 @@
+#include "rate_search.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kestrova::runner {
+
+QString RateSearch::Boundary() const {
+    if (boundedByDevice) {
+        return QStringLiteral("bounded by the device");
+    }
+    if (maxBufferRate <= 0.0) {
+        return QStringLiteral("nothing sustained");
+    }
+    if (maxBufferRate * kRateTolerance >= kMaxBufferRate) {
+        return QStringLiteral("the top of the search range");
+    }
+    return QStringLiteral("bounded by this machine");
+}
+
+RateSearch FindMaxRate(std::int32_t sampleNumber, double headroom, const TrialFunction& trial,
+                       const std::function<bool()>& stop) {
+    RateSearch search;
+    // Returns whether the rate passed; a refusal ends the search.
+    const auto attempt = [&](double bufferRate) {
+        Trial t;
+        t.bufferRate = bufferRate;
+        const double rate = std::round(bufferRate * sampleNumber);
+        if (rate > std::numeric_limits<std::int32_t>::max()) {
+            t.result.outcome = Outcome::Refused;
+            t.result.reason = QStringLiteral("the sampling rate does not fit the setting");
+            t.result.headroom = std::numeric_limits<double>::quiet_NaN();
+        } else {
+            t.samplingRate = static_cast<std::int32_t>(std::max(1.0, rate));
+            t.result = trial(t.samplingRate);
+        }
+        if (t.result.outcome == Outcome::Interrupted) {
+            search.interrupted = true;
+        }
+        if (t.result.outcome != Outcome::Completed) {
+            t.why = t.result.reason.isEmpty() ? OutcomeText(t.result.outcome) : t.result.reason;
+            if (t.result.outcome != Outcome::Refused && !t.result.reason.isEmpty()) {
+                t.why = OutcomeText(t.result.outcome) + QStringLiteral(": ") + t.result.reason;
+            }
+        } else if (!(t.result.headroom >= headroom)) {
+            t.why = QStringLiteral("headroom %1 below the %2 asked")
+                        .arg(t.result.headroom, 0, 'f', 3)
+                        .arg(headroom, 0, 'f', 3);
+        } else {
+            t.passed = true;
+            search.maxBufferRate = bufferRate;
+            search.maxSamplingRate = t.samplingRate;
+            search.headroomAtMax = t.result.headroom;
+        }
+        search.trials.append(t);
+        return t.passed;
+    };
+
+    double low = kMinBufferRate;   // highest rate known to pass (assumed until tried)
+    double high = kMaxBufferRate;  // lowest rate known to fail (assumed until tried)
+    bool highRefused = false;      // whether `high` is a rate the device refused
+    while (high / low > kRateTolerance) {
+        if (stop && stop()) {
+            search.interrupted = true;
+            return search;
+        }
+        const double middle = std::sqrt(low * high);
+        const bool passed = attempt(middle);
+        if (search.interrupted) {
+            return search;
+        }
+        if (passed) {
+            low = middle;
+        } else {
+            // A refusal bounds the search from above like a failure: the rates the device
+            // accepts below it are still searched, up to the device's maximum.
+            high = middle;
+            highRefused = search.trials.last().result.outcome == Outcome::Refused;
+        }
+    }
+    search.boundedByDevice = highRefused;
+    // The bracket closed without a trial at its ends: try the lowest rate when nothing
+    // passed, so that "nothing sustained" is a measured answer.
+    if (search.maxBufferRate <= 0.0 && !(stop && stop())) {
+        attempt(kMinBufferRate);
+    }
+    return search;
+}
+
+}  // namespace kestrova::runner

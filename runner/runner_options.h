@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app_settings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace kestrova::runner {
+
+/// What one call of the runner does.
+enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Help };
+
+/// The command line of the runner, parsed. Durations in seconds.
+struct RunnerOptions {
+    RunnerMode mode = RunnerMode::Measure;
+    bool json = false;
+    double seconds = 0.0;      ///< 0: not given
+    std::int64_t buffers = 0;  ///< 0: not given
+    double headroom = 0.2;     ///< asked of every trial of a rate search
+    QList<std::int32_t> sweepSamples{10, 100, 1000, 10000};
+    QStringList vary;  ///< flag keys whose combinations a sweep covers
+    QString plotFile;  ///< .png or .svg; empty: no picture
+};
+
+/// The seconds a measurement or a trial runs when neither --seconds nor --buffers is
+/// given.
+inline constexpr double kDefaultMeasureSeconds = 10.0;
+inline constexpr double kDefaultTrialSeconds = 3.0;
+
+/// The outcome of parsing: an empty error means the options and `settings` are set.
+struct ParseResult {
+    QString error;  ///< one line, for standard error
+    bool ok() const { return error.isEmpty(); }
+};
+
+/// Parses the arguments (without the program name) into `options` and applies every
+/// `--Key=Value` to `settings`. Stops at the first bad argument.
+ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& options,
+                                 AppSettings& settings);
+
+/// The text of --help: every option and every key with its default.
+QString RunnerHelpText();
+
+}  // namespace kestrova::runner
