@@ -16,6 +16,10 @@ Variant Control::invokeByName(const QString& name, std::span<Variant>) {
     RaiseMemberNotFound(name);
 }
 
+int Control::MemberIdOfName(const QString&) {
+    return kNoMemberId;
+}
+
 void Control::RaiseEvent(int eventId, std::span<Variant> args) {
     if (m_eventSink != nullptr) {
         m_eventSink->OnControlEvent(*this, eventId, args);

@@ -39,6 +39,12 @@ public:
     virtual Variant getByName(const QString& name);
     virtual Variant invokeByName(const QString& name, std::span<Variant> args);
 
+    /// The number under which put, get and invoke reach the member `name`, so that a
+    /// caller reaching a named member often looks the name up once. kNoMemberId (the
+    /// default) when the control answers that name by name only.
+    virtual int MemberIdOfName(const QString& name);
+    static constexpr int kNoMemberId = -0x7fffffff;
+
     /// Where events go; none by default. The sink must outlive the control or be reset.
     void SetEventSink(ControlEventSink* sink) { m_eventSink = sink; }
     ControlEventSink* EventSink() const { return m_eventSink; }

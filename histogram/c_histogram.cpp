@@ -29,7 +29,9 @@ const QString& MemberName() {
 
 }  // namespace
 
-CHistogram::CHistogram() : m_bins(static_cast<std::size_t>(kDefaultNumberOfBins) + 1, 0) {}
+CHistogram::CHistogram() : m_bins(static_cast<std::size_t>(kDefaultNumberOfBins) + 1, 0) {
+    m_memberIds.fill(Control::kNoMemberId);
+}
 
 void CHistogram::SetNumberOfBins(std::int32_t newNumberofBins) {
     if (newNumberofBins < 0) {
@@ -75,8 +77,59 @@ void CHistogram::NewData(std::int32_t bin) {
     RefreshChart();
 }
 
+// The names in the order of ChartMember.
+const QString& NameOf(CHistogram::ChartMember member) {
+    using M = CHistogram::ChartMember;
+    switch (member) {
+        case M::Visible:
+            return MemberName<dispid::chart::kVisible>();
+        case M::ChartData:
+            return MemberName<dispid::chart::kChartData>();
+        case M::ChnSelect:
+            return MemberName<dispid::chart::kChnSelect>();
+        case M::ChnDataDimension:
+            return MemberName<dispid::chart::kChnDataDimension>();
+        case M::ChnDataXform:
+            return MemberName<dispid::chart::kChnDataXform>();
+        case M::ChnXformSelect:
+            return MemberName<dispid::chart::kChnXformSelect>();
+        case M::ChnXformGain:
+            return MemberName<dispid::chart::kChnXformGain>();
+        case M::ChnDspAction:
+            break;
+    }
+    return MemberName<dispid::chart::kChnDspAction>();
+}
+
+void CHistogram::ResolveChartMembers() {
+    for (std::size_t i = 0; i < m_memberIds.size(); ++i) {
+        m_memberIds[i] = m_chart != nullptr
+                             ? m_chart->MemberIdOfName(NameOf(static_cast<ChartMember>(i)))
+                             : Control::kNoMemberId;
+    }
+}
+
+int CHistogram::IdOf(ChartMember member) const {
+    return m_memberIds[static_cast<std::size_t>(member)];
+}
+
+void CHistogram::PutMember(ChartMember member, const Variant& value) {
+    const int id = IdOf(member);
+    if (id != Control::kNoMemberId) {
+        m_chart->put(id, value);
+    } else {
+        m_chart->putByName(NameOf(member), value);
+    }
+}
+
 bool CHistogram::ChartShowing() const {
-    return m_chart != nullptr && m_chart->getByName(MemberName<dispid::chart::kVisible>()).ToBool();
+    if (m_chart == nullptr) {
+        return false;
+    }
+    const int id = IdOf(ChartMember::Visible);
+    return (id != Control::kNoMemberId ? m_chart->get(id)
+                                       : m_chart->getByName(NameOf(ChartMember::Visible)))
+        .ToBool();
 }
 
 void CHistogram::RefreshChart() {
@@ -94,28 +147,33 @@ void CHistogram::RefreshChart() {
                                 Variant(std::int32_t{0}),
                                 Variant(std::int32_t{0}),
                                 Variant(std::int16_t{0})};
-    m_chart->invokeByName(MemberName<dispid::chart::kChartData>(), args);
+    const int id = IdOf(ChartMember::ChartData);
+    if (id != Control::kNoMemberId) {
+        m_chart->invoke(id, args);
+    } else {
+        m_chart->invokeByName(NameOf(ChartMember::ChartData), args);
+    }
 }
 
 void CHistogram::ConfigChart() {
     if (!ChartShowing() || m_totalCount == 0) {
         return;
     }
-    Control& chart = *m_chart;
-    chart.putByName(MemberName<dispid::chart::kChnSelect>(), std::int16_t{1});
-    chart.putByName(MemberName<dispid::chart::kChnDataDimension>(), std::int32_t{1});
-    chart.putByName(MemberName<dispid::chart::kChnDataXform>(), std::int16_t{1});
-    chart.putByName(MemberName<dispid::chart::kChnXformSelect>(), std::int16_t{1});
+    PutMember(ChartMember::ChnSelect, std::int16_t{1});
+    PutMember(ChartMember::ChnDataDimension, std::int32_t{1});
+    PutMember(ChartMember::ChnDataXform, std::int16_t{1});
+    PutMember(ChartMember::ChnXformSelect, std::int16_t{1});
     // Written as (1 / total) x 100, not 100 / total: the two can differ in the last bit.
-    chart.putByName(MemberName<dispid::chart::kChnXformGain>(),
-                    (1.0 / static_cast<double>(m_totalCount)) * 100.0);
-    chart.putByName(MemberName<dispid::chart::kChnDspAction>(), std::int32_t{9});
-    chart.putByName(MemberName<dispid::chart::kChnDspAction>(), std::int32_t{1});
+    PutMember(ChartMember::ChnXformGain, (1.0 / static_cast<double>(m_totalCount)) * 100.0);
+    PutMember(ChartMember::ChnDspAction, std::int32_t{9});
+    PutMember(ChartMember::ChnDspAction, std::int32_t{1});
     m_configPending = false;
 }
 
 void CHistogram::SetChart(Control* chart) {
     m_chart = chart;
+    // Once per binding: the feed reaches the chart on every observation.
+    ResolveChartMembers();
     RefreshChart();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -9,6 +10,7 @@
 namespace kestrova {
 
 class Control;
+class Variant;
 
 /// Counts whole-millisecond observations in unit-wide bins and keeps an optional chart
 /// showing the counts as a percentage of all observations. Owned by the run (replaced at
@@ -48,8 +50,24 @@ public:
     std::int32_t NumberOfBins() const { return m_numberOfBins; }
     std::int32_t TotalCount() const { return m_totalCount; }
 
+    /// The chart members the histogram reaches by name, looked up once per binding.
+    enum class ChartMember {
+        Visible,
+        ChartData,
+        ChnSelect,
+        ChnDataDimension,
+        ChnDataXform,
+        ChnXformSelect,
+        ChnXformGain,
+        ChnDspAction,
+    };
+
 private:
     bool ChartShowing() const;
+    void ResolveChartMembers();
+    int IdOf(ChartMember member) const;
+    /// By the number the chart gave for the name, or by name when it gave none.
+    void PutMember(ChartMember member, const Variant& value);
 
     // Lets tests place the counts near the 32-bit limit without two billion calls.
     friend struct CHistogramTestAccess;
@@ -60,6 +78,7 @@ private:
     bool m_configPending = true;
     std::int32_t m_numberOfBins = 1024;
     std::int32_t m_totalCount = 0;
+    std::array<int, 8> m_memberIds{};
 };
 
 }  // namespace kestrova

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 namespace kestrova {
@@ -34,7 +35,11 @@ constexpr std::int32_t kMaxPreallocatedPoints = 1 << 20;
 // Offset binary: signed 16-bit counts shown on the 0 .. 65535 range.
 constexpr double kCountsOffset = 32768.0;
 
-enum class NamedMember {
+using NamedMember = ChartControl::NamedMember;
+
+}  // namespace
+
+enum class ChartControl::NamedMember {
     Unknown,
     Visible,
     ChartData,
@@ -45,6 +50,8 @@ enum class NamedMember {
     ChnXformGain,
     ChnDspAction,
 };
+
+namespace {
 
 // Late-bound names are matched without regard to case, as the callers' language does.
 NamedMember Lookup(const QString& name) {
@@ -68,6 +75,23 @@ NamedMember Lookup(const QString& name) {
         }
     }
     return NamedMember::Unknown;
+}
+
+// Numbers handed out for the named members (MemberIdOfName): far from every numbered
+// member, so that put, get and invoke tell them apart by range.
+constexpr int kNamedMemberBase = 0x4b430000;
+
+int IdOf(NamedMember member) {
+    return kNamedMemberBase + static_cast<int>(member);
+}
+
+NamedMember NamedOf(int member) {
+    const int offset = member - kNamedMemberBase;
+    if (offset <= static_cast<int>(NamedMember::Unknown) ||
+        offset > static_cast<int>(NamedMember::ChnDspAction)) {
+        return NamedMember::Unknown;
+    }
+    return static_cast<NamedMember>(offset);
 }
 
 [[noreturn]] void RaiseInvalidValue() {
@@ -166,7 +190,9 @@ void ChartControl::put(int member, const Variant& value) {
         case dispid::kWindowHandle:
             throw AppError(QStringLiteral("Property is read-only: %1").arg(member));
         default:
-            RaiseMemberNotFound(member);
+            if (!PutNamed(NamedOf(member), value)) {
+                RaiseMemberNotFound(member);
+            }
     }
 }
 
@@ -203,12 +229,15 @@ Variant ChartControl::get(int member) {
             return static_cast<std::int32_t>(handle);
         }
         default:
+            if (std::optional<Variant> value = GetNamed(NamedOf(member))) {
+                return *value;
+            }
             RaiseMemberNotFound(member);
     }
 }
 
 Variant ChartControl::invoke(int member, std::span<Variant> args) {
-    if (member != chart::kTraceData) {
+    if (member != chart::kTraceData && NamedOf(member) != NamedMember::ChartData) {
         RaiseMemberNotFound(member);
     }
     HandOver(args);
@@ -216,39 +245,61 @@ Variant ChartControl::invoke(int member, std::span<Variant> args) {
 }
 
 void ChartControl::putByName(const QString& name, const Variant& value) {
-    switch (Lookup(name)) {
-        case NamedMember::Visible:
-            SetChartVisible(value.ToBool());
-            return;
-        case NamedMember::ChnSelect:
-            m_chnSelect = value.ToInt32();
-            return;
-        case NamedMember::ChnDataDimension:
-            m_chnDataDimension = value.ToInt32();
-            return;
-        case NamedMember::ChnDataXform:
-            m_chnDataXform = value.ToInt32();
-            return;
-        case NamedMember::ChnXformSelect:
-            m_chnXformSelect = value.ToInt32();
-            return;
-        case NamedMember::ChnXformGain:
-            m_gain = FiniteValue(value);
-            ContentChanged();
-            return;
-        case NamedMember::ChnDspAction:
-            m_chnDspAction = value.ToInt32();
-            ContentChanged();
-            return;
-        case NamedMember::ChartData:
-        case NamedMember::Unknown:
-            break;
+    if (!PutNamed(Lookup(name), value)) {
+        RaiseMemberNotFound(name);
+    }
+}
+
+Variant ChartControl::getByName(const QString& name) {
+    if (std::optional<Variant> value = GetNamed(Lookup(name))) {
+        return *value;
     }
     RaiseMemberNotFound(name);
 }
 
-Variant ChartControl::getByName(const QString& name) {
-    switch (Lookup(name)) {
+int ChartControl::MemberIdOfName(const QString& name) {
+    const NamedMember member = Lookup(name);
+    return member == NamedMember::Unknown ? kNoMemberId : IdOf(member);
+}
+
+bool ChartControl::PutNamed(NamedMember member, const Variant& value) {
+    switch (member) {
+        case NamedMember::Visible:
+            SetChartVisible(value.ToBool());
+            return true;
+        case NamedMember::ChnSelect:
+            m_chnSelect = value.ToInt32();
+            return true;
+        case NamedMember::ChnDataDimension:
+            m_chnDataDimension = value.ToInt32();
+            return true;
+        case NamedMember::ChnDataXform:
+            m_chnDataXform = value.ToInt32();
+            return true;
+        case NamedMember::ChnXformSelect:
+            m_chnXformSelect = value.ToInt32();
+            return true;
+        case NamedMember::ChnXformGain: {
+            // A gain put again unchanged (each new maximum re-sends it) draws nothing new.
+            const double gain = FiniteValue(value);
+            if (gain != m_gain) {
+                m_gain = gain;
+                ContentChanged();
+            }
+            return true;
+        }
+        case NamedMember::ChnDspAction:
+            m_chnDspAction = value.ToInt32();
+            return true;
+        case NamedMember::ChartData:
+        case NamedMember::Unknown:
+            break;
+    }
+    return false;
+}
+
+std::optional<Variant> ChartControl::GetNamed(NamedMember member) {
+    switch (member) {
         case NamedMember::Visible:
             return m_visible;
         case NamedMember::ChnSelect:
@@ -267,7 +318,7 @@ Variant ChartControl::getByName(const QString& name) {
         case NamedMember::Unknown:
             break;
     }
-    RaiseMemberNotFound(name);
+    return std::nullopt;
 }
 
 Variant ChartControl::invokeByName(const QString& name, std::span<Variant> args) {
@@ -370,6 +421,7 @@ void ChartControl::HandOver(std::span<Variant> args) {
 }
 
 void ChartControl::TraceChanged() {
+    const bool wasDirty = m_dirty;
     m_dirty = true;
     UpdateAccessibleDescription();
     if (m_displayMode == chart::kDisplayAtOnce) {
@@ -379,16 +431,44 @@ void ChartControl::TraceChanged() {
         repaint(m_backgroundStale ? rect() : m_plotRect);
         return;
     }
+    if (m_ownerPaced) {
+        if (!wasDirty) {
+            emit frameNeeded();
+        }
+        return;
+    }
     ScheduleDeferredRepaint();
 }
 
 void ChartControl::ContentChanged() {
+    const bool wasDirty = m_dirty;
     m_dirty = true;
     if (m_displayMode == chart::kDisplayAtOnce) {
         update();
+    } else if (m_ownerPaced) {
+        if (!wasDirty) {
+            emit frameNeeded();
+        }
     } else {
         ScheduleDeferredRepaint();
     }
+}
+
+void ChartControl::SetOwnerPaced(bool paced) {
+    m_ownerPaced = paced;
+    m_idleTimer.stop();
+    m_intervalTimer.stop();
+    if (m_dirty && paced) {
+        emit frameNeeded();
+    }
+}
+
+bool ChartControl::PaintPending() {
+    if (!m_dirty || !isVisible()) {
+        return false;
+    }
+    update(m_backgroundStale || m_layoutStale ? rect() : m_plotRect);
+    return true;
 }
 
 void ChartControl::ScheduleDeferredRepaint() {

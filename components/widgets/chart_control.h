@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kestrova {
@@ -48,8 +49,9 @@ enum class ChartStyle {
 /// | 97 kSampleFormat    | put    | 6 volts, 2 raw counts (see below)                  |
 /// | -515 kWindowHandle  | get    | I4: an identifier, stable for the chart's life     |
 /// | "ChartData"         | invoke | I2 1; I4& count; I4[] bins; 0; 0; 0                |
-/// | "ChnXformGain"      | put    | R8: every drawn value is multiplied by it (1)      |
-/// | "ChnDspAction"      | put    | kept; redraws                                      |
+/// | "ChnXformGain"      | put    | R8: every drawn value is multiplied by it (1);     |
+/// |                     |        | the same gain again redraws nothing                |
+/// | "ChnDspAction"      | put    | kept (a changed gain is what redraws)              |
 /// | "Chn_Select", "ChnDataXform", "ChnXform_Select", "ChnData_Dimension": kept           |
 /// | "Visible"           | both   | the chart's own flag (see SetChartVisible)         |
 ///
@@ -80,6 +82,10 @@ public:
     void putByName(const QString& name, const Variant& value) override;
     Variant getByName(const QString& name) override;
     Variant invokeByName(const QString& name, std::span<Variant> args) override;
+    /// Every named member has a number: put, get and invoke by it skip the name lookup.
+    int MemberIdOfName(const QString& name) override;
+    /// The members reached by name (defined with the chart's code).
+    enum class NamedMember;
 
     /// Axis titles drawn under the plot and along its left edge; empty draws none.
     void SetAxisTitles(const QString& horizontal, const QString& vertical);
@@ -93,6 +99,16 @@ public:
     void SetChartVisible(bool visible);
     bool ChartVisible() const { return m_visible; }
 
+    /// Lets the owner pace the deferred display modes (0 and n > 0) from its own frame
+    /// timer, so that the chart repaints together with the rest of the window: the chart
+    /// then schedules no repaint of its own, emits frameNeeded when new content arrives
+    /// while none was pending, and repaints at the owner's PaintPending. Mode -1 still
+    /// draws inside the hand-over.
+    void SetOwnerPaced(bool paced);
+    /// Schedules a repaint of what changed, if anything did and the chart is on screen;
+    /// returns whether it did.
+    bool PaintPending();
+
     /// The held samples in their own units (volts, counts, bin counts: before gain and
     /// offset), for inspection. Builds a new list.
     QList<double> TracePoints() const;
@@ -103,6 +119,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    /// Owner-paced only: content arrived while nothing was waiting to be painted.
+    void frameNeeded();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -110,6 +130,11 @@ protected:
 
 private:
     enum class TraceKind { None, Volts, Counts, Bins };
+
+    /// False for a member that has no put.
+    bool PutNamed(NamedMember member, const Variant& value);
+    /// Nothing for a member that has no get.
+    std::optional<Variant> GetNamed(NamedMember member);
 
     void HandOver(std::span<Variant> args);
     void TraceChanged();
@@ -162,6 +187,7 @@ private:
 
     // Repaint policy.
     bool m_dirty = false;
+    bool m_ownerPaced = false;
     QTimer m_idleTimer;
     QTimer m_intervalTimer;
     QElapsedTimer m_sinceLastPaint;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -142,6 +143,66 @@ private slots:
         });
         QVERIFY2(error.isNull(), qPrintable(error));
         QCOMPARE(readBack.ToDouble(), value.ToDouble());
+    }
+
+    // A named member looked up once is reached by its number, the same member as by name;
+    // unknown names have none, and a number is no more valid for another access kind.
+    void namedMembersByNumber() {
+        ChartControl control;
+        const int gain = control.MemberIdOfName(QStringLiteral("chnxformgain"));
+        const int visible = control.MemberIdOfName(QString::fromLatin1(chart::kVisible));
+        const int data = control.MemberIdOfName(QString::fromLatin1(chart::kChartData));
+        QCOMPARE(control.MemberIdOfName(QStringLiteral("Nope")), Control::kNoMemberId);
+        QVERIFY(gain != Control::kNoMemberId && visible != gain && data != visible);
+
+        control.put(gain, 12.5);
+        QCOMPARE(control.getByName(QStringLiteral("ChnXformGain")).ToDouble(), 12.5);
+        control.putByName(QStringLiteral("Visible"), false);
+        QCOMPARE(control.get(visible).ToBool(), false);
+        std::array<std::int32_t, 3> bins{4, 0, 9};
+        std::array<Variant, 6> args{Variant(std::int16_t{1}),
+                                    Variant(std::int32_t{3}),
+                                    Variant(std::span<std::int32_t>(bins)),
+                                    Variant(std::int32_t{0}),
+                                    Variant(std::int32_t{0}),
+                                    Variant(std::int16_t{0})};
+        control.invoke(data, args);
+        QCOMPARE(control.TracePoints(), (QList<double>{4, 0, 9}));
+
+        QCOMPARE(ErrorTextOf([&] { control.invoke(gain, args); }),
+                 QStringLiteral("Member not found: %1").arg(gain));
+        QCOMPARE(ErrorTextOf([&] { control.get(data); }),
+                 QStringLiteral("Member not found: %1").arg(data));
+    }
+
+    // Paced by its owner, the chart schedules no repaint of its own: it asks once for a
+    // frame when content arrives and paints at the owner's PaintPending.
+    void ownerPacedPaintsAtTheOwnersFrame() {
+        ChartControl control;
+        control.resize(600, 400);
+        PaintCounter counter;
+        control.installEventFilter(&counter);
+        control.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&control));
+        QTRY_VERIFY(counter.paints > 0);
+        control.SetOwnerPaced(true);
+        QSignalSpy frames(&control, &ChartControl::frameNeeded);
+        QTest::qWait(50);
+        const int before = counter.paints;
+
+        std::vector<float> samples(100, 1.0f);
+        for (int i = 0; i < 10; ++i) {
+            HandOver(control, std::span<float>(samples), 100);
+        }
+        QCOMPARE(frames.size(), 1);
+        QTest::qWait(100);  // several of the chart's own frames
+        QCOMPARE(counter.paints, before);
+
+        QVERIFY(control.PaintPending());
+        QTRY_COMPARE(counter.paints, before + 1);
+        QVERIFY(!control.PaintPending());  // nothing new
+        HandOver(control, std::span<float>(samples), 100);
+        QCOMPARE(frames.size(), 2);
     }
 
     void handsOverEveryTraceKind() {

@@ -160,6 +160,49 @@ private slots:
         QVERIFY(!histogram.ConfigPending());
     }
 
+    // A chart that numbers its named members is reached by number: the names are looked up
+    // once per binding, not at every observation, and the conversation keeps its order.
+    void namesResolvedOncePerBinding() {
+        CHistogram histogram;
+        histogram.SetNumberOfBins(100);
+        RecordingControl chart;
+        const QStringList names{"Visible",           "ChartData",    "Chn_Select",
+                                "ChnData_Dimension", "ChnDataXform", "ChnXform_Select",
+                                "ChnXformGain",      "ChnDspAction"};
+        for (int i = 0; i < names.size(); ++i) {
+            chart.SetMemberId(names[i], 900 + i);
+        }
+        chart.SetGetResult(900, true);
+        histogram.SetChart(&chart);
+        QStringList lookups;
+        for (const QString& name : names) {
+            lookups << QStringLiteral("idOfName ") + name;
+        }
+        QCOMPARE(chart.Log().mid(0, names.size()), lookups);
+        chart.ClearLog();
+
+        histogram.NewData(5);
+        histogram.NewData(7);
+        const QStringList expected{
+            "get 900",        "get 900",
+            "put 902 I2:1",   "put 903 I4:1",
+            "put 904 I2:1",   "put 905 I2:1",
+            "put 906 R8:100", "put 907 I4:9",
+            "put 907 I4:1",   "invoke 901 I2:1 I4:100 I4[101] I4:0 I4:0 I2:0",
+            "get 900",        "invoke 901 I2:1 I4:100 I4[101] I4:0 I4:0 I2:0",
+        };
+        QCOMPARE(chart.Log(), expected);
+
+        // Unbinding forgets the numbers: a chart answering by name only is reached by name.
+        RecordingControl byName;
+        MakeVisible(byName);
+        histogram.SetChart(&byName);
+        byName.ClearLog();
+        histogram.NewData(5);
+        QCOMPARE(byName.Log().first(), QStringLiteral("getByName Visible"));
+        QCOMPARE(byName.Log().last().left(21), QStringLiteral("invokeByName ChartDat"));
+    }
+
     // 5, 7, 5: the second observation reaches no new maximum, so the chart keeps the gain
     // of one observation (both bins draw 100 %); the third makes bin 5 the new maximum.
     void gainFollowsNewMaximum() {
@@ -202,6 +245,8 @@ private slots:
         RecordingControl chart;
         chart.SetGetResult(QStringLiteral("Visible"), false);
         histogram.SetChart(&chart);
+        QCOMPARE(chart.Log().filter(QStringLiteral("idOfName")).size(), 8);  // at binding
+        chart.ClearLog();
         histogram.NewData(5);
         histogram.ConfigChart();
         histogram.RefreshChart();

@@ -71,4 +71,9 @@ Variant RecordingControl::invokeByName(const QString& name, std::span<Variant> a
     return handler != m_namedHandlers.constEnd() ? (*handler)(args) : Variant();
 }
 
+int RecordingControl::MemberIdOfName(const QString& name) {
+    Record(QStringLiteral("idOfName"), name, {});
+    return m_memberIds.value(name, kNoMemberId);
+}
+
 }  // namespace kestrova

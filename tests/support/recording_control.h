@@ -26,6 +26,11 @@ public:
     void putByName(const QString& name, const Variant& value) override;
     Variant getByName(const QString& name) override;
     Variant invokeByName(const QString& name, std::span<Variant> args) override;
+    /// The number set by SetMemberId, or kNoMemberId; logged "idOfName <name>".
+    int MemberIdOfName(const QString& name) override;
+
+    /// Lets the control answer a name with a number (accesses by it are logged by number).
+    void SetMemberId(const QString& name, int id) { m_memberIds.insert(name, id); }
 
     /// Every access so far, in order.
     const QStringList& Log() const { return m_log; }
@@ -62,6 +67,7 @@ private:
     QHash<QString, Handler> m_namedHandlers;
     QHash<int, QString> m_failures;
     QHash<QString, QString> m_namedFailures;
+    QHash<QString, int> m_memberIds;
 };
 
 }  // namespace kestrova

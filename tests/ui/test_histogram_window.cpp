@@ -73,6 +73,21 @@ int Scale(HistogramWindow* window, int member) {
     return window->Histo().get(member).ToInt32();
 }
 
+/// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestHistogramWindow : public QObject {
@@ -344,6 +359,34 @@ private slots:
         QVERIFY(gain() != (1.0 / 6.0) * 100.0);
         Activate(second);
         QVERIFY(gain() == (1.0 / 6.0) * 100.0);
+    }
+
+    // A run loads the histogram windows hidden. Their charts must still receive every
+    // observation (a window shown later shows them all), but painting a chart nobody
+    // sees would cost the measured pass: it paints only once its window is shown.
+    void hiddenWindowChartTakesEveryObservationButNeverPaints() {
+        Fixture fixture;
+        fixture.histogram = std::make_unique<CHistogram>();
+        HistogramWindow* window = fixture.Open(HistogramKind::BufInterval);
+        ChartControl* chart = ChartOf(window);
+        PaintCounter counter(chart);
+        QVERIFY(chart->ChartVisible());  // the chart's own flag: data keeps flowing
+
+        for (int i = 0; i < 300; ++i) {
+            fixture.histogram->NewData(i % 7);
+            const QList<double> shown = chart->TracePoints();
+            QCOMPARE(std::accumulate(shown.begin(), shown.end(), 0.0), double(i + 1));
+            if (i % 50 == 0) {
+                QTest::qWait(40);  // room for any repaint timer to fire
+            }
+        }
+        QTest::qWait(100);
+        QCOMPARE(counter.paints, 0);
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(counter.paints > 0);
+        QCOMPARE(chart->TracePoints().value(6), 42.0);  // 6 ms: 42 of 300 observations
     }
 
     // A window closing late (after a new one of its kind was loaded) must not take the
