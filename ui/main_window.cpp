@@ -47,10 +47,13 @@ namespace {
 const QString kTitle = QStringLiteral("Kestrova Application Simulator");
 const QColor kGreen(0, 230, 0);
 
-/// The statistics labels repaint at the display's pace, not at the pass rate: a label
-/// repaint costs far more than setting its text, and would otherwise dominate the
-/// measurement of a fast run.
-constexpr int kLabelRefreshMs = 16;
+/// The chart and the statistics labels repaint together, from one frame timer, at a pace
+/// a person can follow: a window repaint costs far more than handing data over, and
+/// unsynchronised repaints of the labels and the chart would stall the run's thread more
+/// often than it takes to show the figures.
+constexpr int kFrameMs = 33;
+/// Value labels are sized for this text once, so that a new text never asks for layout.
+const QString kWidestValue = QStringLiteral("8,888,888.88");
 
 QLabel* MakeLabel(const QString& text, int pointSize, Qt::Alignment alignment, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -124,10 +127,11 @@ MainWindow::MainWindow(Run& run, ChartControl& chart, SettingsStore& store,
         this, m_result, m_captionLabels[static_cast<std::size_t>(StatRow::LastBufferInterval)],
         m_run.Data(), m_model);
 
-    m_labelTimer = new QTimer(this);
-    m_labelTimer->setSingleShot(true);
-    m_labelTimer->setInterval(kLabelRefreshMs);
-    connect(m_labelTimer, &QTimer::timeout, this, &MainWindow::SyncLabelsToModel);
+    m_frameTimer = new QTimer(this);
+    m_frameTimer->setInterval(kFrameMs);
+    connect(m_frameTimer, &QTimer::timeout, this, &MainWindow::OnFrame);
+    m_chart.SetOwnerPaced(true);
+    connect(&m_chart, &ChartControl::frameNeeded, this, &MainWindow::RequestFrame);
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -138,6 +142,8 @@ MainWindow::~MainWindow() {
     // the chart it draws on is not the window's to delete.
     m_run.SetHost(nullptr);
     m_histogramWindows.reset();
+    disconnect(&m_chart, nullptr, this, nullptr);
+    m_chart.SetOwnerPaced(false);
     m_chart.setParent(nullptr);
 }
 
@@ -278,8 +284,8 @@ QWidget* MainWindow::BuildStatisticsPanel() {
         caption->setToolTip(QLatin1String(info.toolTip));
         QLabel* value = MakeLabel(QStringLiteral("0"), smallPoint + 1, Qt::AlignRight, status);
         value->setObjectName(QLatin1String(info.valueName));
-        value->setMinimumWidth(
-            value->fontMetrics().horizontalAdvance(QStringLiteral("888,888.88")));
+        value->setFixedSize(value->fontMetrics().horizontalAdvance(kWidestValue) + 2,
+                            value->sizeHint().height());
         // No accessible name of its own: a screen reader then reads the value it shows,
         // and the caption reaches it as the buddy.
         QLabel* unit = MakeLabel(QLatin1String(info.unit), smallPoint, Qt::AlignLeft, status);
@@ -340,11 +346,35 @@ void MainWindow::BindModel() {
     connect(&m_model, &RunModel::panelTextChanged, this, [this](int panel, const QString& text) {
         m_panels[static_cast<std::size_t>(panel - 1)]->setText(text);
     });
-    connect(&m_model, &RunModel::valueTextChanged, this, [this](StatRow, const QString&) {
-        if (!m_labelTimer->isActive()) {
-            m_labelTimer->start();
-        }
+    connect(&m_model, &RunModel::panelToolTipChanged, this, [this](int panel, const QString& text) {
+        m_panels[static_cast<std::size_t>(panel - 1)]->setToolTip(text);
     });
+    connect(&m_model, &RunModel::valueTextChanged, this, [this](StatRow, const QString&) {
+        m_labelsStale = true;
+        RequestFrame();
+    });
+}
+
+void MainWindow::RequestFrame() {
+    if (!m_frameTimer->isActive()) {
+        m_idleFrames = 0;
+        m_frameTimer->start();
+    }
+}
+
+void MainWindow::OnFrame() {
+    // Both in one event-loop turn: Qt paints the labels and the chart in one repaint.
+    bool painted = m_chart.PaintPending();
+    if (m_labelsStale) {
+        m_labelsStale = false;
+        SyncLabelsToModel();
+        painted = true;
+    }
+    // A few empty frames in a row: the run has stopped or is paused; sleep until asked.
+    m_idleFrames = painted ? 0 : m_idleFrames + 1;
+    if (m_idleFrames >= 3) {
+        m_frameTimer->stop();
+    }
 }
 
 void MainWindow::SyncLabelsToModel() {
@@ -363,6 +393,10 @@ void MainWindow::ShowAndLoad() {
     }
     RunHiddenPropertiesPass();
     CreateCodeGenerator();
+    // Paint the whole window once now, off screen: the first paint builds the fonts'
+    // glyphs, the chart's background and the styles' caches, which takes milliseconds.
+    // Paid here, it cannot stall a run started right after the window appears.
+    grab();
 }
 
 void MainWindow::CreateCodeGenerator() {

@@ -69,6 +69,10 @@ public:
     /// The View command of a histogram window.
     void ToggleHistogramView(HistogramKind kind);
 
+    /// One display frame: the chart and the labels repaint what changed since the last,
+    /// together. The frame timer calls it about 30 times a second while anything changes.
+    void OnFrame();
+
     /// The statistics value label of a row, as the user sees it.
     QLabel* ValueLabel(StatRow row) const { return m_valueLabels[static_cast<int>(row)]; }
     QLabel* CaptionLabel(int row) const { return m_captionLabels[row]; }
@@ -95,6 +99,8 @@ private:
     /// settings and gives the histogram commands and the chart format their first state.
     void RunHiddenPropertiesPass();
     void SyncLabelsToModel();
+    /// The display frame: starts the frame timer unless it runs.
+    void RequestFrame();
     void CreateCodeGenerator();
 
     Run& m_run;
@@ -115,7 +121,9 @@ private:
     std::array<QLabel*, kStatRowCount> m_unitLabels{};
     std::array<QLabel*, 3> m_panels{};
     QLineEdit* m_result = nullptr;
-    QTimer* m_labelTimer = nullptr;
+    QTimer* m_frameTimer = nullptr;
+    bool m_labelsStale = false;
+    int m_idleFrames = 0;
     std::function<void(const QString&)> m_showMessage;
 };
 

@@ -3,6 +3,7 @@
 #include "acq_data.h"
 #include "chart_control.h"
 #include "component_factory.h"
+#include "dispids.h"
 #include "histogram_window.h"
 #include "histogram_window_set.h"
 #include "main_window.h"
@@ -23,7 +24,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <memory>
+#include <span>
 
 using namespace kestrova;
 using kestrova::testing::SimulatedRunParts;
@@ -61,6 +64,32 @@ struct App {
     AcqData& data = run.Data();
     std::unique_ptr<MainWindow> window;
     QStringList messages;
+};
+
+/// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+/// Counts the layout requests a widget receives.
+class LayoutCounter : public QObject {
+public:
+    explicit LayoutCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        requests += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
 };
 
 /// Saves what the user would see when KESTROVA_GRAB_DIR names a folder (for a look at the
@@ -117,8 +146,8 @@ private slots:
         QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Stopped"));
         QVERIFY2(app.run.Statistics().BufferCount > 100,
                  qPrintable(QString::number(app.run.Statistics().BufferCount)));
-        QTest::qWait(50);  // the labels follow the model at the display's pace
-        QCOMPARE(app.Value(StatRow::ExpectedBufferInterval), QStringLiteral("n/a"));
+        // The labels follow the model at the display's pace.
+        QTRY_COMPARE(app.Value(StatRow::ExpectedBufferInterval), QStringLiteral("n/a"));
         for (StatRow row :
              {StatRow::ConversionTime, StatRow::DisplayTime, StatRow::DiskWriteTime,
               StatRow::TotalTime, StatRow::LastBufferInterval, StatRow::AverageBufferInterval}) {
@@ -197,6 +226,47 @@ private slots:
         QVERIFY(app.data.HistTotalTime->TotalCount() > 0);
         QTest::qWait(100);
         Grab(*window, QStringLiteral("histogram_total_time.png"));
+    }
+
+    // One display frame repaints the chart and the labels together, and a new value text
+    // never asks the window for a new layout: the labels keep one fixed size, wide enough
+    // for the widest figure. Either fault would add window repaints or layout passes that
+    // stall the run's thread.
+    void chartAndLabelsShareOneFrameWithoutLayout() {
+        QTemporaryDir dir;
+        App app(dir.path());
+        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+        QTest::qWait(100);  // the first paints are done
+        QLabel* label = app.window->ValueLabel(StatRow::TotalTime);
+        PaintCounter chartPaints(&app.chart);
+        PaintCounter labelPaints(label);
+        LayoutCounter layouts(label->parentWidget());
+        const QSize size = label->size();
+        QVERIFY(label->fontMetrics().horizontalAdvance(QStringLiteral("8,888,888.88")) <=
+                label->contentsRect().width());
+
+        std::array<float, 10> trace{1, 2, 3, 4, 5, 4, 3, 2, 1, 0};
+        std::array<Variant, 6> args{Variant(std::int16_t{1}),         Variant(std::int32_t{10}),
+                                    Variant(std::span<float>(trace)), Variant(std::int32_t{0}),
+                                    Variant(std::int16_t{0}),         Variant(std::int32_t{0})};
+        app.chart.invoke(dispid::chart::kTraceData, args);
+        app.run.Model().SetValueText(StatRow::TotalTime, QStringLiteral("1,234,567.89"));
+        app.window->OnFrame();
+        QCoreApplication::processEvents();
+        QCOMPARE(chartPaints.paints, 1);
+        QCOMPARE(labelPaints.paints, 1);
+        QCOMPARE(label->text(), QStringLiteral("1,234,567.89"));
+
+        app.run.Model().SetValueText(StatRow::TotalTime, QStringLiteral("1"));
+        app.window->OnFrame();
+        QCoreApplication::processEvents();
+        QCOMPARE(label->size(), size);
+        QCOMPARE(layouts.requests, 0);
+        // A frame with nothing new paints nothing.
+        app.window->OnFrame();
+        QCoreApplication::processEvents();
+        QCOMPARE(chartPaints.paints, 1);
+        QCOMPARE(labelPaints.paints, 2);
     }
 
     void closeIsRefusedWhileRunning() {
