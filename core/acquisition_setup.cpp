@@ -185,6 +185,7 @@ void AcquisitionSetup::OnBufferFilled(std::int16_t bufferIndex) {
 
 void AcquisitionSetup::OnDataLost() {
     m_model.SetPanelText(2, QStringLiteral("Data Lost Occurred!"));
+    m_run.ExplainStall();
     m_run.StopRun();
 }
 

@@ -9,6 +9,7 @@
 #include "run_hooks.h"
 #include "run_statistics.h"
 #include "settings_store.h"
+#include "stall_report.h"
 #include "start_checks.h"
 #include "stream_writer.h"
 
@@ -104,6 +105,10 @@ void RunController::StartRun() {
     }
 }
 
+void RunController::ExplainStall() {
+    m_parts.model.SetPanelToolTip(2, StallReport(m_parts.stats, m_parts.data.Settings));
+}
+
 void RunController::StartSteps() {
     AcqData& data = m_parts.data;
     AppSettings& settings = data.Settings;
@@ -116,6 +121,7 @@ void RunController::StartSteps() {
     SetRunCommands(true);
     model.SetPanelText(1, QString());
     model.SetPanelText(2, QString());
+    model.SetPanelToolTip(2, QString());
     CreateHistograms();
     m_parts.stats.BytesPerSample = settings.EnableDataConversion == 1 ? 4 : 2;
     FillSampleBuffers();

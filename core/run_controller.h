@@ -45,6 +45,9 @@ public:
     void StartRun();
     /// The Stop command; harmless when nothing runs.
     void StopRun();
+    /// After a data loss or an overrun: tells in the tool tip of status panel 2 how long
+    /// the longest wait between buffers was, when, and what the ring absorbs.
+    void ExplainStall();
     /// Running exactly while the toolbar button "Stop" is enabled.
     bool IsRunning() const { return m_parts.model.IsRunning(); }
 

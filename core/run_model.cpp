@@ -47,6 +47,24 @@ void RunModel::SetPanelText(int panel, const QString& text) {
     }
 }
 
+const QString& RunModel::PanelToolTip(int panel) const {
+    if (panel < 1 || panel > 3) {
+        throw AppError(QStringLiteral("Invalid status bar panel %1").arg(panel));
+    }
+    return m_panelToolTips[static_cast<std::size_t>(panel - 1)];
+}
+
+void RunModel::SetPanelToolTip(int panel, const QString& text) {
+    if (panel < 1 || panel > 3) {
+        throw AppError(QStringLiteral("Invalid status bar panel %1").arg(panel));
+    }
+    QString& slot = m_panelToolTips[static_cast<std::size_t>(panel - 1)];
+    if (slot != text) {
+        slot = text;
+        emit panelToolTipChanged(panel, text);
+    }
+}
+
 void RunModel::SetValueText(StatRow row, const QString& text) {
     QString& slot = m_values[RowIndex(row)];
     if (slot != text) {

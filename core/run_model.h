@@ -68,6 +68,10 @@ public:
     /// Status-bar panels are numbered 1 to 3.
     const QString& PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
+    /// The tool tip of a status-bar panel: why the run ended, where the text alone
+    /// cannot say it; empty for none.
+    const QString& PanelToolTip(int panel) const;
+    void SetPanelToolTip(int panel, const QString& text);
 
     const QString& ValueText(StatRow row) const { return m_values[RowIndex(row)]; }
     void SetValueText(StatRow row, const QString& text);
@@ -86,6 +90,8 @@ signals:
     void checkedChanged(kestrova::UiCommand command, bool checked);
     /// Status-bar panel `panel` (1 to 3) shows a new text; only on a change.
     void panelTextChanged(int panel, const QString& text);
+    /// Status-bar panel `panel` (1 to 3) has a new tool tip; only on a change.
+    void panelToolTipChanged(int panel, const QString& text);
     /// The value text of a statistics row changed (only on a change). Emitted inside the
     /// timed pass, so a receiver must stay cheap (the window only starts its refresh timer).
     void valueTextChanged(kestrova::StatRow row, const QString& text);
@@ -97,6 +103,7 @@ private:
     std::array<bool, kUiCommandCount> m_enabled{};
     std::array<bool, kUiCommandCount> m_checked{};
     std::array<QString, 3> m_panels;
+    std::array<QString, 3> m_panelToolTips;
     std::array<QString, kStatRowCount> m_values;
 };
 

@@ -22,6 +22,8 @@ struct RunStatistics {
     double DiskWriteTimeSum = 0.0;    ///< s (reset)
     double TotalTimeSum = 0.0;        ///< s (reset)
     double ProcessingTime = 0.0;      ///< ms per buffer
+    double LargestInterval = 0.0;     ///< ms, the longest buffer interval so far (reset)
+    double LargestIntervalEnd = 0.0;  ///< s from StartCount to that interval's end (reset)
     std::int32_t DiskWriteRate = 0;   ///< kB/s
     std::int32_t TotalDataKB = 0;     ///< kB
     std::int32_t BytesPerSample = 0;  ///< 4 for volts, 2 for counts
@@ -37,6 +39,8 @@ struct RunStatistics {
         DisplayTimeSum = 0.0;
         DiskWriteTimeSum = 0.0;
         TotalTimeSum = 0.0;
+        LargestInterval = 0.0;
+        LargestIntervalEnd = 0.0;
     }
 };
 

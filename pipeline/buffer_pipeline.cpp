@@ -142,9 +142,19 @@ void BufferPipeline::MeasureBufferInterval() noexcept {
         // Only an interval measured now is kept for the listing.
         m_parts.data.IntervalRecord.Record(stats.LastBufferInterval);
     });
+    // Kept for the explanation of a data loss or an overrun: the longest wait and when.
+    RunStep([&] {
+        if (stats.LastBufferInterval > stats.LargestInterval) {
+            stats.LargestInterval = stats.LastBufferInterval;
+            stats.LargestIntervalEnd =
+                Divide(now - static_cast<double>(stats.StartCount), frequency);
+        }
+    });
     RunStep([&] { Feed(HistogramKind::BufInterval, stats.LastBufferInterval); });
-    // Read after the histogram update: the next interval starts at the end of this stage.
-    RunStep([&] { stats.IntervalMark = static_cast<double>(counter.Count()); });
+    // The next interval starts at this interval's own reading, so the intervals add up
+    // to the time from the start to the last buffer: a second reading after the
+    // histogram update would drop the update's time from every interval.
+    RunStep([&] { stats.IntervalMark = now; });
     RunStep([&] { stats.BufferIntervalSum += stats.LastBufferInterval; });
     RunStep([&] {
         if (stats.BufferCount != 0) {
@@ -193,6 +203,7 @@ void BufferPipeline::CheckBufferOverrun() {
                                            static_cast<double>(settings.SamplingRate)));
     if (fillTime < spentPerBuffer) {
         m_parts.model.SetPanelText(2, QStringLiteral("Buffer Overrun!"));
+        m_run.ExplainStall();
         m_run.StopRun();
     }
 }

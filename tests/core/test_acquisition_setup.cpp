@@ -8,6 +8,7 @@
 #include "run_statistics.h"
 #include "scripted_perf_counter.h"
 
+#include <QLocale>
 #include <QTest>
 
 #include <array>
@@ -170,11 +171,30 @@ private slots:
         QCOMPARE(rig.counting.passes, (QList<std::int32_t>{3, 4}));
 
         rig.controller.StartRun();
+        QVERIFY(rig.model.PanelToolTip(2).isEmpty());
+        // The stall the passes measured: 250 ms, ended 1.5 s into the run; the ring holds
+        // 10 buffers of 10 samples at 100 Hz, 1 s.
+        rig.stats.BufferCount = 5;
+        rig.stats.LargestInterval = 250.0;
+        rig.stats.LargestIntervalEnd = 1.5;
         std::array<Variant, 6> lost{};
         rig.sr.Fire(dispid::sr::kEventDataLost, lost);
         QCOMPARE(rig.model.PanelText(2), QStringLiteral("Data Lost Occurred!"));
         QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
         QVERIFY(!rig.controller.IsRunning());
+        const QString why = rig.model.PanelToolTip(2);
+        const QLocale locale;
+        QVERIFY2(
+            why.contains(QStringLiteral("%1 ms, ending %2 s")
+                             .arg(locale.toString(250.0, 'f', 1), locale.toString(1.5, 'f', 2))),
+            qPrintable(why));
+        QVERIFY2(why.contains(QStringLiteral("ring of 10 buffers absorbs a wait of up to %1 ms")
+                                  .arg(locale.toString(1000.0, 'f', 1))),
+                 qPrintable(why));
+
+        // The next start forgets the explanation.
+        rig.controller.StartRun();
+        QVERIFY(rig.model.PanelToolTip(2).isEmpty());
     }
 };
 

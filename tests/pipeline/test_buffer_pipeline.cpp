@@ -44,17 +44,17 @@ constexpr std::int64_t kFirstPassStart = 5000;
 //    4  DisplayBuffer: start          5  DisplayBuffer: end
 //    6  WriteBuffer: start            7  WriteBuffer: end
 //       (StreamToDisk reads the counter between 6 and 7 only when it writes)
-//    8  MeasureBufferInterval: now    9  MeasureBufferInterval: the next IntervalMark
-//   10  SimulateCpuLoad: m0, read also when the load is off
-//   11  t1, the pass ends
-constexpr int kReadingsPerPass = 11;
+//    8  MeasureBufferInterval: now, which is also the next IntervalMark
+//    9  SimulateCpuLoad: m0, read also when the load is off
+//   10  t1, the pass ends
+constexpr int kReadingsPerPass = 10;
 
 QList<std::int64_t> PassReadings(std::int64_t start, const PassTiming& pass) {
     const std::int64_t converted = start + pass.conversion;
     const std::int64_t displayed = converted + pass.display;
     const std::int64_t written = displayed + pass.disk;
-    return {start,   start,   converted, converted, displayed,         displayed,
-            written, written, written,   written,   start + pass.total};
+    return {start,     start,   converted, converted, displayed,
+            displayed, written, written,   written,   start + pass.total};
 }
 
 /// Readings for the start of a run and then the passes, back to back.
@@ -204,6 +204,50 @@ private slots:
         QCOMPARE(FedValues(rig.data.HistBufInterval.get()), intervalFed);
         QCOMPARE(rig.model.ValueText(StatRow::TotalTime), passTexts[0]);
         QCOMPARE(rig.model.ValueText(StatRow::ProcessingTime), passTexts[1]);
+        // An overrun says why in the panel's tool tip; a run without one has none.
+        QCOMPARE(rig.model.PanelToolTip(2).isEmpty(), stopPass == 0);
+    }
+
+    // The tool tip after an overrun, in full: intervals of 3, 100 and 202 ms, the longest
+    // ending at count 307,000, 0.306 s after the start's count of 1,000.
+    void overrunExplainsTheLongestWait() {
+        ScriptedRig rig;
+        rig.data.Settings.DisableDiskStream = 1;
+        rig.counter.script = RunScript({{0, 0, 0, 100000}, {0, 0, 0, 202000}, {0, 0, 0, 1000}});
+        rig.controller.StartRun();
+        for (int i = 0; i < 3; ++i) {
+            rig.pipeline.DoBufferFilledEvent(0);
+        }
+        QCOMPARE(rig.model.PanelText(2), QStringLiteral("Buffer Overrun!"));
+        QCOMPARE(rig.stats.LargestInterval, 202.0);
+        QCOMPARE(rig.stats.LargestIntervalEnd, 0.306);
+        QCOMPARE(rig.model.PanelToolTip(2),
+                 QStringLiteral("Longest wait between two handled buffers: 202.0 ms, ending "
+                                "0.31 s into the run.\nThe ring of 10 buffers absorbs a wait "
+                                "of up to 1000.0 ms (BufferNumber x buffer period).\nA larger "
+                                "BufferNumber lets a run survive longer stalls."));
+    }
+
+    // The intervals add up to the time from the start's mark to the last buffer's
+    // interval reading. A counter that moves on at every reading shows a next mark taken
+    // from a second reading after the histogram update: each interval would lose the
+    // counts of that update and the average would run short.
+    void intervalsAddUpToElapsedTime() {
+        ScriptedRig rig;
+        for (std::int64_t count = 1000; count <= 100000; count += 100) {
+            rig.counter.script.append(count);
+        }
+        rig.controller.StartRun();
+        const double startMark = rig.stats.IntervalMark;
+        for (int i = 0; i < 5; ++i) {
+            const double previousMark = rig.stats.IntervalMark;
+            rig.pipeline.DoBufferFilledEvent(0);
+            // The new mark is the reading this interval ended on.
+            QCOMPARE(rig.stats.LastBufferInterval,
+                     (rig.stats.IntervalMark - previousMark) / 1000.0);
+        }
+        QCOMPARE(rig.stats.BufferIntervalSum, (rig.stats.IntervalMark - startMark) / 1000.0);
+        QCOMPARE(rig.stats.AvgBufferInterval, rig.stats.BufferIntervalSum / 5.0);
     }
 
     // With every stage off a pass still counts, times and measures, and feeds every
@@ -451,7 +495,7 @@ private slots:
         settings.SampleOverhead = perSample;
         settings.BufferOverhead = perBuffer;
         rig.counter.script = {kStartCount, kIntervalMark};
-        rig.counter.script += QList<std::int64_t>(10, 5000);
+        rig.counter.script += QList<std::int64_t>(9, 5000);
         rig.counter.script += {5010, 5020, 5030, 5040, 5043, 5044, 9000};
         rig.controller.StartRun();
         rig.counter.reads = 0;

@@ -1,0 +1,30 @@
+#include "stall_report.h"
+
+#include "app_settings.h"
+#include "run_statistics.h"
+
+#include <QLocale>
+
+namespace kestrova {
+
+QString StallReport(const RunStatistics& stats, const AppSettings& settings) {
+    if (stats.BufferCount == 0) {
+        return QString();
+    }
+    const QLocale locale;
+    // The time the ring holds: BufferNumber buffers of SampleNumber samples each.
+    const double ringMs = settings.SamplingRate > 0
+                              ? static_cast<double>(settings.BufferNumber) *
+                                    static_cast<double>(settings.SampleNumber) /
+                                    static_cast<double>(settings.SamplingRate) * 1000.0
+                              : 0.0;
+    return QStringLiteral(
+               "Longest wait between two handled buffers: %1 ms, ending %2 s into the run.\n"
+               "The ring of %3 buffers absorbs a wait of up to %4 ms (BufferNumber x buffer "
+               "period).\nA larger BufferNumber lets a run survive longer stalls.")
+        .arg(locale.toString(stats.LargestInterval, 'f', 1),
+             locale.toString(stats.LargestIntervalEnd, 'f', 2),
+             locale.toString(settings.BufferNumber), locale.toString(ringMs, 'f', 1));
+}
+
+}  // namespace kestrova
