@@ -1,26 +1,47 @@
-// One simulated-loop turn in a shown main window: the pass (every stage off) plus one
-// event-loop turn, with the live statistics texts off and on. The labels and the chart
-// repaint at the display's pace, so the texts-on turn must stay close to the texts-off
-// one instead of paying a repaint per pass.
+// The run in a shown main window with its real histogram windows, beside a bare loop in
+// the same window, in one run:
 //
 //   QT_QPA_PLATFORM=offscreen bench_main_window [google benchmark options]
 //
-// Goal: Turn/ShownWindow/LiveTexts within 3x Turn/ShownWindow/TextsOff.
+// - Turn/BareLoop: one processEvents() in the shown window after a start: what a turn of
+//   the simulated loop costs without the pass.
+// - Turn/StagesOff/{HistogramsHidden,HistogramsShown}: a simulated-loop turn (the pass with
+//   every stage off, then processEvents()), the three histograms on and their windows
+//   loaded hidden (as Start loads them) or shown. Goal: hidden within 1.5x the bare loop.
+// - Pass/StagesOff/{TextsOff,LiveTexts}/HistogramsHidden: the pass alone, without the
+//   event loop. Goal: under 1.5 us with the live texts on (the default).
+// - Load/<L us>: passes with the defaults (chart, conversion, live texts, histograms; no
+//   disk) and an injected load of L us; the counter overhead_us is "Processing time" - L.
+//   Goal: under 1 us.
+// - Frame/<points>: one display frame of the main window (a new trace of that many points
+//   and twelve new texts, then the repaint), with p99_us over the iterations. Goal: p99
+//   under 1 ms at 1,000 points.
+// - Run/DisplayType0: a 2 s simulated run at the pace of the window; counts the window's
+//   repaints per second. Goal: at most 35.
 
 #include "chart_control.h"
 #include "component_factory.h"
+#include "dispids.h"
+#include "histogram_window.h"
+#include "histogram_window_set.h"
 #include "main_window.h"
 #include "perf_counter.h"
 #include "run_rig.h"
 #include "settings_store.h"
+#include "stat_rows.h"
 #include "stream_writer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 using namespace kestrova;
 using kestrova::testing::RunRig;
@@ -36,47 +57,213 @@ public:
     Variant invoke(int, std::span<Variant>) override { return Variant(std::int32_t{0}); }
 };
 
-void Turn(benchmark::State& state, bool liveTexts) {
-    QTemporaryDir dir;
-    SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
-    ComponentFactory factory;
-    RunRig<StreamWriter, PerfCounter, SilentControl, ChartControl> rig(
-        TestSettings{.fileName = dir.filePath(QStringLiteral("bench.dat")),
-                     .overlappedWrite = false,
-                     .writeThrough = false,
-                     .enableDataConversion = 0,
-                     .showRealTimeResult = liveTexts ? 1 : 0,
-                     .disableDataAcquisition = 1,
-                     .disableBufferProcessing = 1,
-                     .disableDataDisplay = 1,
-                     .disableDiskStream = 1}
-            .Build());
-    MainWindow window(rig.run, rig.chart, store, factory);
-    window.ShowAndLoad();
-    // Start on the simulated path, but drive the turns from here instead of the loop.
-    rig.controller.Acquisition().SetYield([&rig] { rig.controller.StopRun(); });
-    rig.controller.StartRun();  // one pass, then stops; histograms and buffers now exist
-    // Passes after the stop still run every stage they would run while running (the
-    // stages are off); only the overrun check, off in simulated runs, looks at the state.
+using WindowRig = RunRig<StreamWriter, PerfCounter, SilentControl, ChartControl>;
 
-    for (auto _ : state) {
-        rig.pipeline.DoBufferFilledEvent(0);
+/// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+/// A shown main window over a run on the real chart, writer, counter and histogram
+/// windows; the driver is silent and acquisition is simulated, the turns driven from here.
+struct ShownWindow {
+    explicit ShownWindow(TestSettings settings)
+        : rig(Simulated(std::move(settings), dir)),
+          store(dir.filePath(QStringLiteral("settings.ini"))),
+          window(rig.run, rig.chart, store, factory) {
+        window.ShowAndLoad();
+        QCoreApplication::processEvents();
+        // Start on the simulated path, but drive the turns from the benchmark: the start
+        // makes one pass and stops; histograms and buffers now exist. Passes after the
+        // stop still run every stage they would while running; only the overrun check,
+        // off in simulated runs, looks at the run state.
+        rig.controller.Acquisition().SetYield([this] { rig.controller.StopRun(); });
+        rig.controller.StartRun();
         QCoreApplication::processEvents();
     }
-    rig.controller.StopRun();
+    ~ShownWindow() { rig.controller.StopRun(); }
+
+    static AppSettings Simulated(TestSettings settings, const QTemporaryDir& dir) {
+        settings.fileName = dir.filePath(QStringLiteral("bench.dat"));
+        settings.overlappedWrite = false;
+        settings.writeThrough = false;
+        settings.disableDataAcquisition = 1;
+        return settings.Build();
+    }
+
+    void ShowHistogramWindows() {
+        for (HistogramKind kind :
+             {HistogramKind::BufInterval, HistogramKind::DiskWrite, HistogramKind::TotalTime}) {
+            window.ToggleHistogramView(kind);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    WindowRig rig;
+    SettingsStore store;
+    ComponentFactory factory;
+    MainWindow window;
+};
+
+TestSettings StagesOff(bool liveTexts) {
+    return TestSettings{.enableDataConversion = 0,
+                        .showRealTimeResult = liveTexts ? 1 : 0,
+                        .disableBufferProcessing = 1,
+                        .disableDataDisplay = 1,
+                        .disableDiskStream = 1};
 }
 
-void BM_TurnTextsOff(benchmark::State& state) {
-    Turn(state, false);
+void BM_BareLoop(benchmark::State& state) {
+    ShownWindow shown(StagesOff(true));
+    for (auto _ : state) {
+        QCoreApplication::processEvents();
+    }
 }
-void BM_TurnLiveTexts(benchmark::State& state) {
-    Turn(state, true);
+
+void BM_TurnStagesOff(benchmark::State& state, bool showHistograms) {
+    ShownWindow shown(StagesOff(true));
+    if (showHistograms) {
+        shown.ShowHistogramWindows();
+    }
+    for (auto _ : state) {
+        shown.rig.pipeline.DoBufferFilledEvent(0);
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_PassStagesOff(benchmark::State& state, bool liveTexts) {
+    ShownWindow shown(StagesOff(liveTexts));
+    for (auto _ : state) {
+        shown.rig.pipeline.DoBufferFilledEvent(0);
+    }
+    QCoreApplication::processEvents();
+}
+
+// "Processing time" less the injected load, after many passes with the defaults. The
+// counter is the figure the window shows before its rounding to 10 us steps.
+void BM_InjectedLoad(benchmark::State& state) {
+    const auto loadUs = static_cast<float>(state.range(0));
+    ShownWindow shown(TestSettings{.disableDiskStream = 1});
+    AppSettings& settings = shown.rig.data.Settings;
+    settings.AddCPUOverhead = 1;
+    settings.BufferOverhead = loadUs;
+    settings.SampleOverhead = 0.0f;
+    shown.rig.stats.ResetForRun();
+    int passes = 0;
+    for (auto _ : state) {
+        shown.rig.pipeline.DoBufferFilledEvent(0);
+        if (++passes % 64 == 0) {
+            QCoreApplication::processEvents();
+        }
+    }
+    state.counters["overhead_us"] =
+        shown.rig.stats.ProcessingTime * 1000.0 - static_cast<double>(loadUs);
+}
+
+double ThreadCpuUs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1000.0;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+void BM_Frame(benchmark::State& state) {
+    const auto points = static_cast<std::int32_t>(state.range(0));
+    ShownWindow shown(TestSettings{.sampleNumber = points,
+                                   .showRealTimeResult = 0,
+                                   .disableDataDisplay = 1,
+                                   .disableDiskStream = 1});
+    std::vector<float> trace(static_cast<std::size_t>(points));
+    std::array<Variant, 6> args;
+    std::vector<double> frameUs;
+    std::vector<double> frameCpuUs;
+    frameUs.reserve(100000);
+    frameCpuUs.reserve(100000);
+    RunModel& model = shown.rig.model;
+    int frame = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        // New content for every part of the frame: a changed trace and twelve new texts.
+        ++frame;
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            trace[i] = static_cast<float>(((static_cast<int>(i) + frame) % 200) - 100) * 0.05f;
+        }
+        args = {Variant(std::int16_t{1}),         Variant(points),
+                Variant(std::span<float>(trace)), Variant(std::int32_t{0}),
+                Variant(std::int16_t{0}),         Variant(std::int32_t{0})};
+        shown.rig.chart.invoke(dispid::chart::kTraceData, args);
+        for (int row = 0; row < kStatRowCount; ++row) {
+            model.SetValueText(static_cast<StatRow>(row), QString::number(frame % 1000 + row));
+        }
+        const double cpuStart = ThreadCpuUs();
+        clock.start();
+        shown.window.OnFrame();
+        QCoreApplication::processEvents();
+        frameUs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1000.0);
+        frameCpuUs.push_back(ThreadCpuUs() - cpuStart);
+    }
+    // Wall time includes whatever else the machine runs; the thread's CPU time is the
+    // frame's own cost.
+    state.counters["p50_us"] = Percentile(frameUs, 0.50);
+    state.counters["p99_us"] = Percentile(frameUs, 0.99);
+    state.counters["cpu_p50_us"] = Percentile(frameCpuUs, 0.50);
+    state.counters["cpu_p99_us"] = Percentile(frameCpuUs, 0.99);
+}
+
+// A real simulated run of 2 s at display type 0: the pass with the defaults (chart,
+// conversion, live texts, histograms) back to back, the event loop between two passes.
+void BM_RunRepaints(benchmark::State& state) {
+    for (auto _ : state) {
+        ShownWindow shown(TestSettings{.sampleNumber = 1000, .disableDiskStream = 1});
+        PaintCounter chartPaints(&shown.rig.chart);
+        PaintCounter labelPaints(shown.window.ValueLabel(StatRow::TotalTime));
+        QElapsedTimer wall;
+        wall.start();
+        shown.rig.controller.Acquisition().SetYield([&] {
+            QCoreApplication::processEvents();
+            if (wall.elapsed() >= 2000) {
+                shown.rig.controller.StopRun();
+            }
+        });
+        shown.rig.controller.StartRun();
+        const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
+        state.counters["chart_paints_per_s"] = chartPaints.paints / seconds;
+        state.counters["label_paints_per_s"] = labelPaints.paints / seconds;
+        state.counters["passes_per_s"] = static_cast<double>(shown.rig.stats.BufferCount) / seconds;
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_TurnTextsOff)->Name("Turn/ShownWindow/TextsOff");
-BENCHMARK(BM_TurnLiveTexts)->Name("Turn/ShownWindow/LiveTexts");
+BENCHMARK(BM_BareLoop)->Name("Turn/BareLoop");
+BENCHMARK_CAPTURE(BM_TurnStagesOff, hidden, false)->Name("Turn/StagesOff/HistogramsHidden");
+BENCHMARK_CAPTURE(BM_TurnStagesOff, shown, true)->Name("Turn/StagesOff/HistogramsShown");
+BENCHMARK_CAPTURE(BM_PassStagesOff, textsOff, false)
+    ->Name("Pass/StagesOff/TextsOff/HistogramsHidden");
+BENCHMARK_CAPTURE(BM_PassStagesOff, liveTexts, true)
+    ->Name("Pass/StagesOff/LiveTexts/HistogramsHidden");
+BENCHMARK(BM_InjectedLoad)->Name("Load")->Arg(0)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_Frame)->Name("Frame")->Arg(10)->Arg(1000)->Arg(32760);
+BENCHMARK(BM_RunRepaints)->Name("Run/DisplayType0")->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -1,0 +1,140 @@
+// Whether a real run holds a sampling rate: the program as a user runs it (shown main
+// window, real chart, histogram windows loaded hidden, StreamWriter with write-through,
+// simulated driver on its own clock thread), 1,000 samples per buffer and a ring of 10
+// buffers, on a simulated device capped at 1,000,000,000 samples/s listed in a private
+// drivers.ini. Each benchmark is one run of KESTROVA_RUN_SECONDS (default 20) at one
+// rate; `survived` is 1 when the run was still running without a message at the end,
+// `failed_after_s` the time of the data loss or overrun otherwise.
+//
+//   QT_QPA_PLATFORM=offscreen KESTROVA_BENCH_DIR=/var/tmp bench_sustained_rate \
+//       --benchmark_filter='Rate/4000000' --benchmark_repetitions=3
+//
+// Uses only what a build of the program has had from the start, so the same file
+// measures an older build beside a newer one.
+
+#include "chart_control.h"
+#include "component_factory.h"
+#include "driver_catalog.h"
+#include "kestrova_ldd.h"
+#include "kestrova_sr.h"
+#include "main_window.h"
+#include "perf_counter.h"
+#include "run.h"
+#include "run_controller.h"
+#include "run_model.h"
+#include "settings_store.h"
+#include "stream_writer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace kestrova;
+
+namespace {
+
+QString BenchDirectory() {
+    const char* dir = std::getenv("KESTROVA_BENCH_DIR");
+    return QString::fromLocal8Bit(dir != nullptr && *dir != '\0' ? dir : "/var/tmp");
+}
+
+int RunSeconds() {
+    const int seconds = qEnvironmentVariableIntValue("KESTROVA_RUN_SECONDS");
+    return seconds > 0 ? seconds : 20;
+}
+
+void BM_SustainedRate(benchmark::State& state) {
+    const auto rate = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir config;
+        QDir(config.path()).mkpath(QStringLiteral("Kestrova"));
+        QFile drivers(config.filePath(QStringLiteral("Kestrova/drivers.ini")));
+        if (!drivers.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write drivers.ini");
+            return;
+        }
+        drivers.write("[ZB9900]\nDevice0 = 1000000000\n");
+        drivers.close();
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+
+        QTemporaryDir data(BenchDirectory() + QStringLiteral("/kestrova-rate-XXXXXX"));
+        AppSettings settings;
+        SettingsStore store(config.filePath(QStringLiteral("settings.ini")));
+        LoadSettings(settings, store);  // the defaults of a fresh store
+        settings.Driver = QStringLiteral("ZB9900");
+        settings.Device = 0;
+        settings.SampleNumber = 1000;
+        settings.SamplingRate = rate;
+        settings.FileName = data.filePath(QStringLiteral("rate.dat"));
+
+        auto catalog = std::make_shared<const DriverCatalog>();
+        ComponentFactory factory;
+        ChartControl chart;
+        Run run(RunParts{std::move(settings), std::make_unique<KestrovaSR>(catalog),
+                         std::make_unique<KestrovaLDD>(catalog), std::make_unique<StreamWriter>(),
+                         std::make_unique<PerfCounter>(), chart});
+        MainWindow window(run, chart, store, factory);
+        window.ShowAndLoad();
+
+        QElapsedTimer wall;
+        double failedAfter = 0.0;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!run.Controller().IsRunning()) {
+                failedAfter = static_cast<double>(wall.elapsed()) / 1000.0;
+                QCoreApplication::exit(0);
+            } else if (wall.elapsed() >= RunSeconds() * 1000) {
+                QCoreApplication::exit(0);
+            }
+        });
+        // Started as the user would: from the event loop, once the window is up.
+        QTimer::singleShot(0, [&] {
+            wall.start();
+            run.Controller().StartRun();
+            watch.start();
+        });
+        QCoreApplication::exec();
+        const bool survived = run.Controller().IsRunning();
+        const QString message = run.Model().PanelText(2);
+        run.Controller().StopRun();
+        state.counters["survived"] = survived ? 1.0 : 0.0;
+        state.counters["failed_after_s"] = survived ? 0.0 : failedAfter;
+        if (!survived) {
+            state.SetLabel(message.toStdString());
+        }
+        window.hide();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SustainedRate)
+    ->Name("Rate")
+    ->Arg(1'000'000)
+    ->Arg(2'000'000)
+    ->Arg(4'000'000)
+    ->Arg(8'000'000)
+    ->Arg(16'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
