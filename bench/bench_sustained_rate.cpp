@@ -6,7 +6,7 @@
 // rate; `survived` is 1 when the run was still running without a message at the end,
 // `failed_after_s` the time of the data loss or overrun otherwise.
 //
-//   QT_QPA_PLATFORM=offscreen KESTROVA_BENCH_DIR=/var/tmp bench_sustained_rate \
+//   QT_QPA_PLATFORM=offscreen KESTROVA_BENCH_DIR=/var/tmp bench_sustained_rate
 //       --benchmark_filter='Rate/4000000' --benchmark_repetitions=3
 //
 // Uses only what a build of the program has had from the start, so the same file
