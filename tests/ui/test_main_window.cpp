@@ -192,6 +192,9 @@ private slots:
         s.SamplingRate = 1000;  // 10 ms a buffer
         s.AddCPUOverhead = 1;
         s.BufferOverhead = 20000.0f;  // 20 ms of work a buffer
+        // The overrun shows within the first few passes; a ring of a full second keeps a
+        // loaded machine that delays the first pass from ending the run with data lost.
+        s.BufferNumber = 100;
         app.run.Controller().StartRun();
         QTRY_VERIFY_WITH_TIMEOUT(!app.run.Controller().IsRunning(), 5000);
         QCOMPARE(app.window->StatusPanel(2)->text(), QStringLiteral("Buffer Overrun!"));
