@@ -1,80 +1,19 @@
 #include "number_format.h"
 
-#include <cmath>
+#include "number_text.h"
 
 namespace kestrova {
 
-namespace {
-
-// Inserts the group separator every three digits, counted from the right.
-QString GroupThousands(const QString& digits, const QString& separator) {
-    QString grouped;
-    grouped.reserve(digits.size() + digits.size() / 3 * separator.size());
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            grouped += separator;
-        }
-        grouped += digits.at(i);
-    }
-    return grouped;
-}
-
-// The magnitude rounded to `decimals` places as ASCII digits with a point. Qt's fixed
-// conversion works on the exact binary value and rounds a tie away from zero, which is
-// the display rounding we promise.
-QString FixedMagnitude(double value, int decimals) {
-    return QString::number(std::fabs(value), 'f', decimals);
-}
-
-bool HasNonZeroDigit(const QString& digits) {
-    for (const QChar c : digits) {
-        if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The minus sign goes only in front of a shown value other than zero.
-QString WithSign(double value, const QString& magnitudeText, const QString& digits) {
-    return value < 0.0 && HasNonZeroDigit(digits) ? QLatin1Char('-') + magnitudeText
-                                                  : magnitudeText;
-}
-
-}  // namespace
-
 QString FormatTwoDecimals(double value, const QLocale& locale) {
-    if (!std::isfinite(value)) {
-        return locale.toString(value);
-    }
-    const QString digits = FixedMagnitude(value, 2);
-    QString text = digits;
-    text.replace(QLatin1Char('.'), locale.decimalPoint());
-    return WithSign(value, text, digits);
+    return NumberText::TwoDecimals(value, NumberLocale::Of(locale)).ToString();
 }
 
 QString FormatGroupedOneDecimal(double value, const QLocale& locale) {
-    if (!std::isfinite(value)) {
-        return locale.toString(value);
-    }
-    const QString digits = FixedMagnitude(value, 1);
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    const QString whole = digits.left(point);
-    QString text =
-        whole == QLatin1String("0") ? QString() : GroupThousands(whole, locale.groupSeparator());
-    text += locale.decimalPoint() + digits.mid(point + 1);
-    return WithSign(value, text, digits);
+    return NumberText::GroupedOneDecimal(value, NumberLocale::Of(locale)).ToString();
 }
 
 QString FormatGroupedWhole(double value, const QLocale& locale) {
-    if (!std::isfinite(value)) {
-        return locale.toString(value);
-    }
-    const QString digits = FixedMagnitude(value, 0);
-    if (!HasNonZeroDigit(digits)) {
-        return QString();
-    }
-    return WithSign(value, GroupThousands(digits, locale.groupSeparator()), digits);
+    return NumberText::GroupedWhole(value, NumberLocale::Of(locale)).ToString();
 }
 
 QString SignedNumberText(std::int32_t value) {

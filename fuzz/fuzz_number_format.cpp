@@ -1,7 +1,8 @@
 // Fuzz target: the number formats. The input is read as doubles, floats and 32-bit
 // integers; each value goes through every format in two locales. Nothing may crash, and
-// the formats keep their promises: "0.00" shows two decimals and reads back within half a
-// hundredth, the settings text of a single reads back to seven significant digits.
+// the formats keep their promises: "0.00" shows two decimals, the digits of the exact
+// conversion, and reads back within half a hundredth; the settings text of a single reads
+// back to seven significant digits.
 #include "number_format.h"
 
 #include <QLocale>
@@ -27,6 +28,10 @@ void Formats(double value, const QLocale& locale) {
     const QString two = FormatTwoDecimals(value, locale);
     FormatGroupedOneDecimal(value, locale);
     FormatGroupedWhole(value, locale);
+    // The shown digits are those of Qt's exact fixed conversion, whatever the size.
+    if (std::isfinite(value) && locale.decimalPoint() == QLatin1String(".")) {
+        Check(QString(two).remove(QLatin1Char('-')) == QString::number(std::fabs(value), 'f', 2));
+    }
     if (std::isfinite(value) && std::fabs(value) < 1e12) {
         const qsizetype point = two.indexOf(locale.decimalPoint());
         Check(point > 0 && two.size() - point - 1 == 2);

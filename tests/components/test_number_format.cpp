@@ -1,8 +1,11 @@
 #include "number_format.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
 #include <cstdint>
 
 using namespace kestrova;
@@ -30,6 +33,13 @@ private slots:
         QTest::newRow("0.00 negative") << "0.00" << c << -1.5 << "-1.50";
         QTest::newRow("0.00 no minus on a shown zero") << "0.00" << c << -0.001 << "0.00";
         QTest::newRow("0.00 German") << "0.00" << de << 1234.5 << "1234,50";
+        // Decimal ties that are not ties in binary round as their exact value does.
+        QTest::newRow("0.00 1.005 lies below its tie") << "0.00" << c << 1.005 << "1.00";
+        QTest::newRow("0.00 2.675 lies below its tie") << "0.00" << c << 2.675 << "2.67";
+        QTest::newRow("0.00 1.375 is a tie") << "0.00" << c << 1.375 << "1.38";
+        QTest::newRow("0.00 beyond fifteen digits")
+            << "0.00" << c << 1e20 << "100000000000000000000.00";
+        QTest::newRow("0.00 infinity") << "0.00" << c << qInf() << "inf";
 
         QTest::newRow("##,###.0 zero") << "##,###.0" << c << 0.0 << ".0";
         QTest::newRow("##,###.0 half") << "##,###.0" << c << 0.5 << ".5";
@@ -53,6 +63,9 @@ private slots:
         QTest::newRow("#####,### 1234567") << "#####,###" << c << 1234567.0 << "1,234,567";
         QTest::newRow("#####,### negative") << "#####,###" << c << -1234.0 << "-1,234";
         QTest::newRow("#####,### German") << "#####,###" << de << 1234567.0 << "1.234.567";
+        QTest::newRow("#####,### longer than the room inside")
+            << "#####,###" << c << 1e50
+            << "100,000,000,000,000,007,629,769,841,091,887,003,294,964,970,946,560";
 
         QTest::newRow("signed .5") << "signed" << c << 0.5 << " .5";
         QTest::newRow("signed -.25") << "signed" << c << -0.25 << "-.25";
@@ -118,6 +131,51 @@ private slots:
             QFAIL("unknown kind");
         }
         QCOMPARE(actual, expected);
+    }
+
+    // The display formats round on the exact binary value. Random values of every size
+    // up to 1e16 and the neighbours of every hundredth's tie below 100 agree with Qt's
+    // exact fixed conversion.
+    void agreesWithTheExactConversion() {
+        const QLocale c = QLocale::c();
+        QRandomGenerator random(20261214);
+        QList<double> values;
+        for (int magnitude = -3; magnitude <= 16; ++magnitude) {
+            for (int i = 0; i < 2000; ++i) {
+                values.append(random.generateDouble() * std::pow(10.0, magnitude));
+            }
+        }
+        for (int hundredth = 0; hundredth < 10000; ++hundredth) {
+            const double tie = (hundredth + 0.5) / 100.0;
+            values << tie << std::nextafter(tie, 0.0) << std::nextafter(tie, 1e9);
+        }
+        for (int whole = 0; whole < 3000; ++whole) {
+            const double tie = whole + 0.5;
+            values << tie / 10.0 << tie << std::nextafter(tie, 0.0) << std::nextafter(tie, 1e9);
+        }
+        for (const double value : values) {
+            for (const double signedValue : {value, -value}) {
+                const auto exact = [&](int decimals) {
+                    return QString::number(std::fabs(signedValue), 'f', decimals);
+                };
+                const QString two = FormatTwoDecimals(signedValue, c);
+                QCOMPARE(QString(two).remove(QLatin1Char('-')), exact(2));
+                QString one = FormatGroupedOneDecimal(signedValue, c)
+                                  .remove(QLatin1Char(','))
+                                  .remove(QLatin1Char('-'));
+                if (one.startsWith(QLatin1Char('.'))) {
+                    one.prepend(QLatin1Char('0'));
+                }
+                QCOMPARE(one, exact(1));
+                const QString whole = FormatGroupedWhole(signedValue, c)
+                                          .remove(QLatin1Char(','))
+                                          .remove(QLatin1Char('-'));
+                QCOMPARE(whole.isEmpty() ? QStringLiteral("0") : whole, exact(0));
+                // A minus sign only in front of a shown value other than zero.
+                const bool shownNonZero = two.contains(QRegularExpression(QStringLiteral("[1-9]")));
+                QCOMPARE(two.startsWith(QLatin1Char('-')), signedValue < 0.0 && shownNonZero);
+            }
+        }
     }
 
     void truthWords() {

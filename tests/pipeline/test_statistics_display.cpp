@@ -138,6 +138,21 @@ private slots:
         }
         QCOMPARE(shown, texts);
     }
+
+    // The display keeps the locale's separators between passes; a locale changed while
+    // a run goes on must still show in the next texts.
+    void followsALocaleChangedDuringTheRun() {
+        Rig rig;
+        rig.data.Settings.SamplingRate = 100;
+        rig.stats = FourBuffers();
+        rig.pipeline.ShowStatistics();
+        QCOMPARE(rig.model.ValueText(StatRow::TotalData), QStringLiteral("3,001"));
+
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        rig.pipeline.ShowStatistics();
+        QCOMPARE(rig.model.ValueText(StatRow::TotalData), QStringLiteral("3.001"));
+        QCOMPARE(rig.model.ValueText(StatRow::LastBufferInterval), QStringLiteral("3,46"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStatisticsDisplay)
