@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace kestrova {
 
@@ -37,6 +38,11 @@ public:
     static NumberText GroupedOneDecimal(double value, const NumberLocale& numbers);
     /// Format "#####,###": a whole number with thousands grouped; zero gives "".
     static NumberText GroupedWhole(double value, const NumberLocale& numbers);
+
+    /// The figure a display text of `decimals` decimals (0 to 2) shows, as a signed
+    /// number of units of its last decimal: two values with the same figure show the same
+    /// text in the same locale. None when only the exact conversion can tell.
+    static std::optional<std::int64_t> ShownFigure(double value, int decimals);
 
     QStringView View() const;
     QString ToString() const;

@@ -15,54 +15,67 @@ double StatisticsDisplay::AverageMs(double sumSeconds) const {
     return buffers == 0 ? 0.0 : sumSeconds / static_cast<double>(buffers) * 1000.0;
 }
 
-const NumberLocale& StatisticsDisplay::Numbers() {
+void StatisticsDisplay::FollowLocale() {
     // The user's locale can change while the program runs; comparing is cheap, looking
     // the separators up again is not.
     const QLocale current;
     if (current != m_numbers.locale) {
         m_numbers = NumberLocale::Of(current);
+        m_shown = {};
     }
-    return m_numbers;
 }
 
-void StatisticsDisplay::Show(StatRow row, const NumberText& text) {
-    // Most figures keep their shown text from one buffer to the next: only a changed
-    // text is copied into the model.
-    if (QStringView(m_parts.model.ValueText(row)) != text.View()) {
+void StatisticsDisplay::Show(StatRow row, double value, Format format) {
+    ShownText& shown = m_shown[static_cast<std::size_t>(row)];
+    const QString& current = m_parts.model.ValueText(row);
+    const int decimals = format == Format::TwoDecimals ? 2 : format == Format::OneDecimal ? 1 : 0;
+    const std::optional<std::int64_t> figure = NumberText::ShownFigure(value, decimals);
+    // The same figure as last time and the row still holding the very text written then
+    // (the kept copy pins its buffer, so an equal address means the same text): nothing
+    // to build.
+    if (figure && figure == shown.figure && current.constData() == shown.text.constData() &&
+        current.size() == shown.text.size()) {
+        return;
+    }
+    const NumberText text =
+        format == Format::TwoDecimals  ? NumberText::TwoDecimals(value, m_numbers)
+        : format == Format::OneDecimal ? NumberText::GroupedOneDecimal(value, m_numbers)
+                                       : NumberText::GroupedWhole(value, m_numbers);
+    // Only a changed text is copied into the model.
+    if (QStringView(current) != text.View()) {
         m_parts.model.SetValueText(row, text.ToString());
     }
+    shown.figure = figure;
+    shown.text = m_parts.model.ValueText(row);
 }
 
 void StatisticsDisplay::ShowStatistics() {
     const AppSettings& settings = m_parts.data.Settings;
     const RunStatistics& stats = m_parts.stats;
     RunModel& model = m_parts.model;
-    const NumberLocale& numbers = Numbers();
-    const auto twoDecimals = [&numbers](double value) {
-        return NumberText::TwoDecimals(value, numbers);
-    };
+    FollowLocale();
 
-    Show(StatRow::TotalTime, twoDecimals(AverageMs(stats.TotalTimeSum)));
-    Show(StatRow::ConversionTime, twoDecimals(AverageMs(stats.ConversionTimeSum)));
-    Show(StatRow::DisplayTime, twoDecimals(AverageMs(stats.DisplayTimeSum)));
-    Show(StatRow::AverageBufferInterval, twoDecimals(stats.AvgBufferInterval));
-    Show(StatRow::LastBufferInterval, twoDecimals(stats.LastBufferInterval));
+    Show(StatRow::TotalTime, AverageMs(stats.TotalTimeSum));
+    Show(StatRow::ConversionTime, AverageMs(stats.ConversionTimeSum));
+    Show(StatRow::DisplayTime, AverageMs(stats.DisplayTimeSum));
+    Show(StatRow::AverageBufferInterval, stats.AvgBufferInterval);
+    Show(StatRow::LastBufferInterval, stats.LastBufferInterval);
     if (settings.DisableDataAcquisition != 0) {
         model.SetValueText(StatRow::ExpectedBufferInterval, QStringLiteral("n/a"));
     } else {
         const double expectedMs = Divide(static_cast<double>(settings.SampleNumber),
                                          static_cast<double>(settings.SamplingRate)) *
                                   1000.0;
-        Show(StatRow::ExpectedBufferInterval, twoDecimals(expectedMs));
+        Show(StatRow::ExpectedBufferInterval, expectedMs);
     }
     if (settings.DisableDiskStream != 0) {
         model.SetValueText(StatRow::DiskWriteTime, QStringLiteral("0.00"));
     } else {
-        Show(StatRow::DiskWriteTime, twoDecimals(AverageMs(stats.DiskWriteTimeSum)));
+        Show(StatRow::DiskWriteTime, AverageMs(stats.DiskWriteTimeSum));
     }
     if (settings.ShowRealTimeResult == 0) {
-        Show(StatRow::TotalTime, twoDecimals(AverageMs(stats.TotalTimeSum)));
-        Show(StatRow::ProcessingTime, twoDecimals(stats.ProcessingTime));
+        Show(StatRow::TotalTime, AverageMs(stats.TotalTimeSum));
+        Show(StatRow::ProcessingTime, stats.ProcessingTime);
     }
 
     if (settings.DisableDiskStream != 0) {
@@ -73,22 +86,19 @@ void StatisticsDisplay::ShowStatistics() {
         model.SetValueText(StatRow::DiskSampleRate, idle);
         return;
     }
-    Show(StatRow::TotalData, NumberText::GroupedWhole(stats.TotalDataKB, numbers));
-    Show(StatRow::TotalSamples,
-         NumberText::GroupedWhole(IntDivide(stats.TotalDataKB, stats.BytesPerSample), numbers));
-    Show(StatRow::DiskWriteRate, NumberText::GroupedOneDecimal(stats.DiskWriteRate, numbers));
-    Show(StatRow::DiskSampleRate,
-         NumberText::GroupedOneDecimal(Divide(static_cast<double>(stats.DiskWriteRate),
-                                              static_cast<double>(stats.BytesPerSample)),
-                                       numbers));
+    Show(StatRow::TotalData, stats.TotalDataKB, Format::Whole);
+    Show(StatRow::TotalSamples, IntDivide(stats.TotalDataKB, stats.BytesPerSample), Format::Whole);
+    Show(StatRow::DiskWriteRate, stats.DiskWriteRate, Format::OneDecimal);
+    Show(
+        StatRow::DiskSampleRate,
+        Divide(static_cast<double>(stats.DiskWriteRate), static_cast<double>(stats.BytesPerSample)),
+        Format::OneDecimal);
 }
 
 void StatisticsDisplay::ShowPassFigures() {
     // Follows ShowStatistics in the same pass, which has just looked at the locale.
-    const NumberLocale& numbers = m_numbers;
-    Show(StatRow::TotalTime,
-         NumberText::TwoDecimals(AverageMs(m_parts.stats.TotalTimeSum), numbers));
-    Show(StatRow::ProcessingTime, NumberText::TwoDecimals(m_parts.stats.ProcessingTime, numbers));
+    Show(StatRow::TotalTime, AverageMs(m_parts.stats.TotalTimeSum));
+    Show(StatRow::ProcessingTime, m_parts.stats.ProcessingTime);
 }
 
 }  // namespace kestrova

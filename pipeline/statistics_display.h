@@ -4,13 +4,20 @@
 #include "run_components.h"
 #include "stat_rows.h"
 
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
 namespace kestrova {
 
 /// Turns RunStatistics into the twelve value texts of the statistics panel (stage
 /// averages and intervals in ms, disk figures in kB, kB/s, ks and ks/s), in the user's
 /// locale, through the run's model. Owned by the BufferPipeline; user-interface thread
-/// only. Texts are built in place and only a changed one is copied into the model, so a
-/// pass whose figures keep their shown texts allocates nothing here.
+/// only. A row whose figure rounds as it did last time is left alone; otherwise its text
+/// is built in place and copied into the model only when it changed, so a pass whose
+/// figures keep their shown texts allocates nothing here.
 class StatisticsDisplay {
 public:
     explicit StatisticsDisplay(const RunComponents& parts);
@@ -26,13 +33,24 @@ public:
 private:
     /// A sum of seconds as ms per buffer; 0 while no buffer has entered the run.
     double AverageMs(double sumSeconds) const;
-    /// The separators of the user's locale, looked up again only when it changed.
-    const NumberLocale& Numbers();
-    /// Hands the text to the model unless the row already shows it.
-    void Show(StatRow row, const NumberText& text);
+    /// Looks the user's locale's separators up again when the locale changed (which
+    /// also forgets what the rows were given).
+    void FollowLocale();
+    /// The display formats the rows use: "0.00", "##,###.0", "#####,###".
+    enum class Format { TwoDecimals, OneDecimal, Whole };
+    /// Shows the value in the row unless the row already shows its text.
+    void Show(StatRow row, double value, Format format = Format::TwoDecimals);
+
+    /// What a row was last given: the figure (when the fast rounding knew it) and the
+    /// row's text right after, kept so that its buffer cannot be reused for another text.
+    struct ShownText {
+        std::optional<std::int64_t> figure;
+        QString text;
+    };
 
     RunComponents m_parts;
     NumberLocale m_numbers;
+    std::array<ShownText, kStatRowCount> m_shown;
 };
 
 }  // namespace kestrova

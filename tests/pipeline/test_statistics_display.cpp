@@ -153,6 +153,29 @@ private slots:
         QCOMPARE(rig.model.ValueText(StatRow::TotalData), QStringLiteral("3.001"));
         QCOMPARE(rig.model.ValueText(StatRow::LastBufferInterval), QStringLiteral("3,46"));
     }
+
+    // A row whose figure still rounds the same is skipped, but only while it still holds
+    // what the display gave it: a text written by anyone else, even of the same length,
+    // is replaced again.
+    void rewritesARowChangedBehindItsBack() {
+        Rig rig;
+        rig.data.Settings.SamplingRate = 100;
+        rig.data.Settings.ShowRealTimeResult = 0;  // every row written
+        rig.stats = FourBuffers();
+        rig.pipeline.ShowStatistics();
+        QStringList shown;
+        for (int row = 0; row < kStatRowCount; ++row) {
+            shown.append(rig.model.ValueText(StatRow(row)));
+            rig.model.SetValueText(StatRow(row), QString(shown.last()).fill(QLatin1Char('9')));
+        }
+        rig.stats.LastBufferInterval = 3.4561;  // the same shown figure, "3.46"
+
+        rig.pipeline.ShowStatistics();
+
+        for (int row = 0; row < kStatRowCount; ++row) {
+            QCOMPARE(rig.model.ValueText(StatRow(row)), shown.at(row));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStatisticsDisplay)
