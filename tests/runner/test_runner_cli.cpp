@@ -216,6 +216,10 @@ private slots:
             << QStringList{QStringLiteral("--seconds=5"),
                            QStringLiteral("--FileName=/proc/no/such.dat")}
             << 1 << "error: ";
+        // The file opens; the first buffer's write fails during the run.
+        QTest::newRow("a write fails during the run")
+            << QStringList{QStringLiteral("--seconds=5"), QStringLiteral("--FileName=/dev/full")}
+            << 1 << "error: No space left on device";
     }
     void outcomesGiveTheirExitStatus() {
         QFETCH(QStringList, arguments);
