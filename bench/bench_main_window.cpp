@@ -20,21 +20,17 @@
 //   repaints per second. Goal: at most 35.
 
 #include "chart_control.h"
-#include "component_factory.h"
 #include "dispids.h"
 #include "histogram_window.h"
 #include "histogram_window_set.h"
 #include "main_window.h"
-#include "perf_counter.h"
-#include "run_rig.h"
-#include "settings_store.h"
+#include "paint_counter.h"
 #include "stat_rows.h"
-#include "stream_writer.h"
+#include "window_rig.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -44,76 +40,46 @@
 #include <vector>
 
 using namespace kestrova;
-using kestrova::testing::RunRig;
+using kestrova::testing::PaintCounter;
 using kestrova::testing::TestSettings;
+using kestrova::testing::WindowOptions;
+using kestrova::testing::WindowRig;
 
 namespace {
 
-/// A control that answers every access without logging, in place of the driver.
-class SilentControl : public Control {
-public:
-    void put(int, const Variant&) override {}
-    Variant get(int) override { return Variant(std::int32_t{0}); }
-    Variant invoke(int, std::span<Variant>) override { return Variant(std::int32_t{0}); }
-};
-
-using WindowRig = RunRig<StreamWriter, PerfCounter, SilentControl, ChartControl>;
-
-/// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
-
 /// A shown main window over a run on the real chart, writer, counter and histogram
 /// windows; the driver is silent and acquisition is simulated, the turns driven from here.
-struct ShownWindow {
-    explicit ShownWindow(TestSettings settings)
-        : rig(Simulated(std::move(settings), dir)),
-          store(dir.filePath(QStringLiteral("settings.ini"))),
-          window(rig.run, rig.chart, store, factory) {
-        window.ShowAndLoad();
+struct ShownWindow : WindowRig {
+    explicit ShownWindow(TestSettings settings) : WindowRig(Options(std::move(settings))) {
         QCoreApplication::processEvents();
         // Start on the simulated path, but drive the turns from the benchmark: the start
         // makes one pass and stops; histograms and buffers now exist. Passes after the
         // stop still run every stage they would while running; only the overrun check,
         // off in simulated runs, looks at the run state.
-        rig.controller.Acquisition().SetYield([this] { rig.controller.StopRun(); });
-        rig.controller.StartRun();
+        controller.Acquisition().SetYield([this] { controller.StopRun(); });
+        controller.StartRun();
         QCoreApplication::processEvents();
     }
-    ~ShownWindow() { rig.controller.StopRun(); }
 
-    static AppSettings Simulated(TestSettings settings, const QTemporaryDir& dir) {
-        settings.fileName = dir.filePath(QStringLiteral("bench.dat"));
+    static WindowOptions Options(TestSettings settings) {
+        settings.fileName = QStringLiteral("bench.dat");
         settings.overlappedWrite = false;
         settings.writeThrough = false;
         settings.disableDataAcquisition = 1;
-        return settings.Build();
+        return {.settings = std::move(settings),
+                .settingsFile = QStringLiteral("settings.ini"),
+                .silentDriver = true,
+                .simulatedComponents = false,
+                .messageBoxes = true};
     }
 
     void ShowHistogramWindows() {
         for (HistogramKind kind :
              {HistogramKind::BufInterval, HistogramKind::DiskWrite, HistogramKind::TotalTime}) {
-            window.ToggleHistogramView(kind);
+            window->ToggleHistogramView(kind);
         }
         QCoreApplication::processEvents();
     }
-
-    QTemporaryDir dir;
-    WindowRig rig;
-    SettingsStore store;
-    ComponentFactory factory;
-    MainWindow window;
 };
 
 TestSettings StagesOff(bool liveTexts) {
@@ -137,7 +103,7 @@ void BM_TurnStagesOff(benchmark::State& state, bool showHistograms) {
         shown.ShowHistogramWindows();
     }
     for (auto _ : state) {
-        shown.rig.pipeline.DoBufferFilledEvent(0);
+        shown.pipeline.DoBufferFilledEvent(0);
         QCoreApplication::processEvents();
     }
 }
@@ -145,7 +111,7 @@ void BM_TurnStagesOff(benchmark::State& state, bool showHistograms) {
 void BM_PassStagesOff(benchmark::State& state, bool liveTexts) {
     ShownWindow shown(StagesOff(liveTexts));
     for (auto _ : state) {
-        shown.rig.pipeline.DoBufferFilledEvent(0);
+        shown.pipeline.DoBufferFilledEvent(0);
     }
     QCoreApplication::processEvents();
 }
@@ -155,20 +121,20 @@ void BM_PassStagesOff(benchmark::State& state, bool liveTexts) {
 void BM_InjectedLoad(benchmark::State& state) {
     const auto loadUs = static_cast<float>(state.range(0));
     ShownWindow shown(TestSettings{.disableDiskStream = 1});
-    AppSettings& settings = shown.rig.data.Settings;
+    AppSettings& settings = shown.data.Settings;
     settings.AddCPUOverhead = 1;
     settings.BufferOverhead = loadUs;
     settings.SampleOverhead = 0.0f;
-    shown.rig.stats.ResetForRun();
+    shown.stats.ResetForRun();
     int passes = 0;
     for (auto _ : state) {
-        shown.rig.pipeline.DoBufferFilledEvent(0);
+        shown.pipeline.DoBufferFilledEvent(0);
         if (++passes % 64 == 0) {
             QCoreApplication::processEvents();
         }
     }
     state.counters["overhead_us"] =
-        shown.rig.stats.ProcessingTime * 1000.0 - static_cast<double>(loadUs);
+        shown.stats.ProcessingTime * 1000.0 - static_cast<double>(loadUs);
 }
 
 double ThreadCpuUs() {
@@ -198,7 +164,7 @@ void BM_Frame(benchmark::State& state) {
     std::vector<double> frameCpuUs;
     frameUs.reserve(100000);
     frameCpuUs.reserve(100000);
-    RunModel& model = shown.rig.model;
+    RunModel& model = shown.model;
     int frame = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
@@ -210,13 +176,13 @@ void BM_Frame(benchmark::State& state) {
         args = {Variant(std::int16_t{1}),         Variant(points),
                 Variant(std::span<float>(trace)), Variant(std::int32_t{0}),
                 Variant(std::int16_t{0}),         Variant(std::int32_t{0})};
-        shown.rig.chart.invoke(dispid::chart::kTraceData, args);
+        shown.chart.invoke(dispid::chart::kTraceData, args);
         for (int row = 0; row < kStatRowCount; ++row) {
             model.SetValueText(static_cast<StatRow>(row), QString::number(frame % 1000 + row));
         }
         const double cpuStart = ThreadCpuUs();
         clock.start();
-        shown.window.OnFrame();
+        shown.window->OnFrame();
         QCoreApplication::processEvents();
         frameUs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1000.0);
         frameCpuUs.push_back(ThreadCpuUs() - cpuStart);
@@ -234,21 +200,21 @@ void BM_Frame(benchmark::State& state) {
 void BM_RunRepaints(benchmark::State& state) {
     for (auto _ : state) {
         ShownWindow shown(TestSettings{.sampleNumber = 1000, .disableDiskStream = 1});
-        PaintCounter chartPaints(&shown.rig.chart);
-        PaintCounter labelPaints(shown.window.ValueLabel(StatRow::TotalTime));
+        PaintCounter chartPaints(&shown.chart);
+        PaintCounter labelPaints(shown.window->ValueLabel(StatRow::TotalTime));
         QElapsedTimer wall;
         wall.start();
-        shown.rig.controller.Acquisition().SetYield([&] {
+        shown.controller.Acquisition().SetYield([&] {
             QCoreApplication::processEvents();
             if (wall.elapsed() >= 2000) {
-                shown.rig.controller.StopRun();
+                shown.controller.StopRun();
             }
         });
-        shown.rig.controller.StartRun();
+        shown.controller.StartRun();
         const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
         state.counters["chart_paints_per_s"] = chartPaints.paints / seconds;
         state.counters["label_paints_per_s"] = labelPaints.paints / seconds;
-        state.counters["passes_per_s"] = static_cast<double>(shown.rig.stats.BufferCount) / seconds;
+        state.counters["passes_per_s"] = static_cast<double>(shown.stats.BufferCount) / seconds;
     }
 }
 

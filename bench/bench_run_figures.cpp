@@ -12,66 +12,39 @@
 // Goals: Interval excess_ms within 1% of expected_ms; Load/<us> excess_ms within
 // Load/0's processing_ms plus 0.05 ms.
 
-#include "acq_data.h"
-#include "chart_control.h"
-#include "component_factory.h"
-#include "main_window.h"
-#include "run.h"
-#include "run_controller.h"
-#include "run_rig.h"
-#include "settings_store.h"
+#include "window_rig.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
 
 using namespace kestrova;
 
 namespace {
 
-/// A shown main window on a run of the simulated driver and the real components.
-struct Window {
-    Window()
-        : run(testing::SimulatedRunParts(
-              testing::TestSettings{.bufferNumber = 100,
-                                    .samplingRate = 1000,
-                                    .fileName = dir.filePath(QStringLiteral("bench.dat")),
-                                    .writeThrough = false}
-                  .Build(),
-              chart)),
-          window(std::make_unique<MainWindow>(run, chart, store, factory)) {
-        testing::RegisterSimulatedFactory(factory);
-        window->ShowAndLoad();
-    }
-    ~Window() { run.Controller().StopRun(); }
-
-    QTemporaryDir dir;
-    SettingsStore store{dir.filePath(QStringLiteral("settings.ini"))};
-    ComponentFactory factory;
-    ChartControl chart;
-    Run run;
-    AcqData& data = run.Data();
-    std::unique_ptr<MainWindow> window;
-};
+/// A shown main window on a run of the simulated driver and the real components, in a
+/// folder of its own.
+const testing::WindowOptions kWindow{.settings = {.bufferNumber = 100,
+                                                  .samplingRate = 1000,
+                                                  .fileName = QStringLiteral("bench.dat"),
+                                                  .writeThrough = false},
+                                     .settingsFile = QStringLiteral("settings.ini"),
+                                     .messageBoxes = true};
 
 void BM_Interval(benchmark::State& state) {
     const auto rate = static_cast<std::int32_t>(state.range(0));
     double shown = 0.0;
     double expected = 0.0;
     for (auto _ : state) {
-        Window w;
+        testing::WindowRig w(kWindow);
         w.data.Settings.SamplingRate = rate;
-        w.run.Controller().StartRun();
+        w.controller.StartRun();
         QTest::qWait(1000);
-        w.run.Controller().StopRun();
-        shown = w.run.Statistics().AvgBufferInterval;
+        w.controller.StopRun();
+        shown = w.stats.AvgBufferInterval;
         expected = 10.0 / rate * 1000.0;
-        if (w.run.Statistics().BufferCount < 10) {
+        if (w.stats.BufferCount < 10) {
             state.SkipWithError("the run did not get going");
         }
     }
@@ -84,14 +57,12 @@ void BM_Load(benchmark::State& state) {
     const auto loadUs = static_cast<float>(state.range(0));
     double processing = 0.0;
     for (auto _ : state) {
-        Window w;
+        testing::WindowRig w(kWindow);
         AppSettings& s = w.data.Settings;
-        s.DisableDataAcquisition = 1;
         s.AddCPUOverhead = 1;
         s.BufferOverhead = loadUs;
-        QTimer::singleShot(500, w.window.get(), [&w] { w.run.Controller().StopRun(); });
-        w.run.Controller().StartRun();  // the simulated loop; returns once stopped
-        processing = w.run.Statistics().ProcessingTime;
+        w.SimulatedRun(500);
+        processing = w.stats.ProcessingTime;
     }
     state.counters["processing_ms"] = processing;
     state.counters["load_ms"] = static_cast<double>(loadUs) / 1000.0;

@@ -31,6 +31,7 @@ inline AppSettings DefaultSettings() {
 /// (a small run: 10 samples at 100 Hz, a buffer every 0.1 s). Name only what differs:
 /// `TestSettings{.enableDataConversion = 0, .showRealTimeResult = 0}.Build()`.
 struct TestSettings {
+    std::int32_t codex = 0;  ///< code generation on (1) or off (0)
     std::int32_t sampleNumber = 10;
     std::int32_t bufferNumber = 10;
     std::int32_t samplingRate = 100;
@@ -48,6 +49,7 @@ struct TestSettings {
 
     AppSettings Build() const {
         AppSettings s = DefaultSettings();
+        s.codex = codex;
         s.SampleNumber = sampleNumber;
         s.BufferNumber = bufferNumber;
         s.SamplingRate = samplingRate;

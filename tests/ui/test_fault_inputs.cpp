@@ -2,9 +2,11 @@
 // setting at its extremes, a damaged drivers.ini. Each goes through a start and a stop of
 // the real window: a clear message or a normalised value, never a crash, a hang, a lost
 // settings file or a removed file that the program did not create.
-#include "real_window.h"
+#include "driver_catalog.h"
+#include "window_rig.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,7 +24,8 @@
 #include <limits>
 
 using namespace kestrova;
-using kestrova::testing::RealWindow;
+using kestrova::testing::WindowOptions;
+using kestrova::testing::WindowRig;
 
 namespace {
 
@@ -42,16 +45,16 @@ QByteArray ReadAll(const QString& path) {
 
 // A start and a stop as the user makes them: the simulated loop returns once stopped, a
 // driver run is stopped after a moment.
-void StartAndStop(RealWindow& app, int ms = 60) {
+void StartAndStop(WindowRig& app, int ms = 60) {
     QTimer::singleShot(ms, app.window.get(), [&app] {
-        if (app.Run().IsRunning()) {
-            app.Run().StopRun();
+        if (app.controller.IsRunning()) {
+            app.controller.StopRun();
         }
     });
-    app.Run().StartRun();
-    if (app.Run().IsRunning()) {
+    app.controller.StartRun();
+    if (app.controller.IsRunning()) {
         QTest::qWait(ms + 20);
-        app.Run().StopRun();
+        app.controller.StopRun();
     }
 }
 
@@ -63,12 +66,12 @@ int ChildStartOnce(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString dataFile = QString::fromLocal8Bit(argv[2]);
     QTemporaryDir config;
-    RealWindow window(config.path(), config.filePath(QStringLiteral("settings.ini")));
+    WindowRig window({.folder = config.path(), .settingsFile = QStringLiteral("settings.ini")});
     window.data.Settings.FileName = dataFile;
     window.data.Settings.DisableDataAcquisition = 1;
     StartAndStop(window);
     std::printf("%s\n", qPrintable(window.Panel(2)));
-    return window.Run().IsRunning() ? 1 : 0;
+    return window.controller.IsRunning() ? 1 : 0;
 }
 
 QString StartOnceAsUnprivileged(const QString& dataFile) {
@@ -126,7 +129,7 @@ private slots:
         WriteFile(sentinel, "not ours");
         const QString target = dir.filePath(QStringLiteral("target.dat"));
         QString name = dir.filePath(QStringLiteral("vantor.dat"));
-        std::unique_ptr<RealWindow> other;
+        std::unique_ptr<WindowRig> other;
         if (kind == QLatin1String("missing folder")) {
             name = dir.filePath(QStringLiteral("missing/vantor.dat"));
         } else if (kind == QLatin1String("folder")) {
@@ -139,17 +142,17 @@ private slots:
             WriteFile(target, "the user's own data");
             QVERIFY(QFile::link(target, name));
         } else if (kind == QLatin1String("in use")) {
-            other = std::make_unique<RealWindow>(dir.path());
+            other = std::make_unique<WindowRig>(WindowOptions{.folder = dir.path()});
             other->data.Settings.FileName = name;
-            other->Run().StartRun();  // a driver run: it goes on beside the second window
+            other->controller.StartRun();  // a driver run: it goes on beside the second window
             QTRY_VERIFY(QFileInfo(name).size() > 0);
         }
         {
-            RealWindow app(dir.path());
+            WindowRig app({.folder = dir.path()});
             app.data.Settings.FileName = name;
             app.data.Settings.DisableDataAcquisition = 1;
             StartAndStop(app);
-            QVERIFY(!app.Run().IsRunning());
+            QVERIFY(!app.controller.IsRunning());
             QCOMPARE(app.Panel(1), QStringLiteral("Stopped"));
             if (reason.isEmpty()) {
                 QCOMPARE(app.Panel(2), QStringLiteral("No errors"));
@@ -158,7 +161,7 @@ private slots:
             }
             if (kind == QLatin1String("link")) {
                 // Truncated and written because the user named it ...
-                QCOMPARE(QFileInfo(target).size(), app.Stats().BufferCount * 40);
+                QCOMPARE(QFileInfo(target).size(), app.stats.BufferCount * 40);
             }
             QVERIFY(app.window->close());
         }
@@ -175,8 +178,8 @@ private slots:
         if (other) {
             // The first window's run went on untouched: its file holds only its buffers.
             const qint64 size = QFileInfo(name).size();
-            other->Run().StopRun();
-            QCOMPARE(QFileInfo(name).size(), other->Stats().BufferCount * 40);
+            other->controller.StopRun();
+            QCOMPARE(QFileInfo(name).size(), other->stats.BufferCount * 40);
             QVERIFY(size > 0);
             QVERIFY(other->window->close());
             QVERIFY(!QFileInfo::exists(name));  // its own file, removed at its exit
@@ -187,17 +190,17 @@ private slots:
     // the file while the second one writes it.
     void exitLeavesAFileAnotherRunWrites() {
         QTemporaryDir dir;
-        RealWindow first(dir.path());
+        WindowRig first({.folder = dir.path()});
         const QString name = first.data.Settings.FileName;
         first.data.Settings.DisableDataAcquisition = 1;
         StartAndStop(first);  // creates the file: it is the first window's to remove
-        RealWindow second(dir.path());
-        second.Run().StartRun();  // a driver run on the same file
-        QVERIFY(second.Run().IsRunning());
+        WindowRig second({.folder = dir.path()});
+        second.controller.StartRun();  // a driver run on the same file
+        QVERIFY(second.controller.IsRunning());
         QCOMPARE(second.Panel(2), QStringLiteral("No errors"));
         QVERIFY(first.window->close());
         QVERIFY(QFileInfo::exists(name));
-        second.Run().StopRun();
+        second.controller.StopRun();
         QVERIFY(second.window->close());
         QVERIFY(QFileInfo::exists(name));  // it existed before the second window opened it
     }
@@ -263,7 +266,7 @@ private slots:
         const QString settingsFile = dir.filePath(QStringLiteral("settings.ini"));
         const QString sentinel = dir.filePath(QStringLiteral("keep.txt"));
         WriteFile(sentinel, "not ours");
-        RealWindow app(dir.path(), settingsFile);
+        WindowRig app({.folder = dir.path(), .settingsFile = settingsFile});
         AppSettings& s = app.data.Settings;
         s.AddCPUOverhead = 1;  // the overheads count only with the load switched on
         s.DisableDataAcquisition = 1;
@@ -289,7 +292,7 @@ private slots:
             s.FileName = dataFile;
         }
         StartAndStop(app);
-        QVERIFY(!app.Run().IsRunning());
+        QVERIFY(!app.controller.IsRunning());
         QCOMPARE(app.Panel(1), QStringLiteral("Stopped"));
         QVERIFY(!app.Panel(2).isEmpty());
         QVERIFY(app.window->close());

@@ -7,10 +7,11 @@
 #include "histogram_window.h"
 #include "histogram_window_set.h"
 #include "main_window.h"
+#include "paint_counter.h"
 #include "run.h"
 #include "run_controller.h"
-#include "run_rig.h"
 #include "settings_store.h"
+#include "window_rig.h"
 
 #include <QAction>
 #include <QDir>
@@ -29,55 +30,17 @@
 #include <span>
 
 using namespace kestrova;
-using kestrova::testing::SimulatedRunParts;
-using kestrova::testing::TestSettings;
+using kestrova::testing::PaintCounter;
+using kestrova::testing::WindowRig;
 
 namespace {
 
-/// A main window with everything real, its data file in a private folder, built as the
-/// program builds it.
-struct App {
-    explicit App(const QString& folder)
-        : run(SimulatedRunParts(
-              TestSettings{.fileName = QDir(folder).filePath(QStringLiteral("vantor.dat")),
-                           .writeThrough = false}
-                  .Build(),
-              chart)),
-          window(std::make_unique<MainWindow>(run, chart, store, factory)) {
-        kestrova::testing::RegisterSimulatedFactory(factory);
-        window->SetMessageHandler([this](const QString& text) { messages.append(text); });
-        window->ShowAndLoad();
-    }
-    ~App() { run.Controller().StopRun(); }
-
-    QString Value(StatRow row) const { return window->ValueLabel(row)->text(); }
-    double Number(StatRow row) const {
-        bool ok = false;
-        const double value = QLocale().toDouble(Value(row), &ok);
-        return ok ? value : -1.0;
-    }
-
-    SettingsStore store;
-    ComponentFactory factory;
-    ChartControl chart;
-    Run run;
-    AcqData& data = run.Data();
-    std::unique_ptr<MainWindow> window;
-    QStringList messages;
-};
-
-/// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
+/// The number a value label shows, or -1 where it shows none.
+double Number(const WindowRig& app, StatRow row) {
+    bool ok = false;
+    const double value = QLocale().toDouble(app.Value(row), &ok);
+    return ok ? value : -1.0;
+}
 
 /// Counts the layout requests a widget receives.
 class LayoutCounter : public QObject {
@@ -111,7 +74,7 @@ private slots:
 
     void opensStoppedWithItsCaptions() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app({.folder = dir.path()});
         MainWindow& w = *app.window;
         QCOMPARE(w.windowTitle(), QStringLiteral("Kestrova Application Simulator"));
         QCOMPARE(w.StatusPanel(1)->text(), QStringLiteral("Ready"));
@@ -133,7 +96,7 @@ private slots:
     // Stop; every figure is then a sane number.
     void simulatedRunMeasuresAndStops() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app({.folder = dir.path()});
         app.data.Settings.DisableDataAcquisition = 1;
         QStringList seen;
         QTimer::singleShot(250, app.window.get(), [&] {
@@ -151,10 +114,10 @@ private slots:
         for (StatRow row :
              {StatRow::ConversionTime, StatRow::DisplayTime, StatRow::DiskWriteTime,
               StatRow::TotalTime, StatRow::LastBufferInterval, StatRow::AverageBufferInterval}) {
-            const double value = app.Number(row);
+            const double value = Number(app, row);
             QVERIFY2(value >= 0.0 && value < 100.0, qPrintable(app.Value(row)));
         }
-        QVERIFY(app.Number(StatRow::DiskWriteRate) > 0.0);
+        QVERIFY(Number(app, StatRow::DiskWriteRate) > 0.0);
         QVERIFY(QFileInfo(app.data.Settings.FileName).size() > 1000);
         // Every buffer went to the file: 40 bytes a pass.
         QCOMPARE(QFileInfo(app.data.Settings.FileName).size(),
@@ -164,7 +127,7 @@ private slots:
 
     void driverRunReachesThePass() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app({.folder = dir.path()});
         AppSettings& s = app.data.Settings;
         s.SamplingRate = 1000;
         // A ring of 50 buffers (50 ms of slack) so that a shared, loaded test machine
@@ -179,7 +142,7 @@ private slots:
         // The wiring, not the precision: the driver's buffers reached the pass at about its
         // pace. How exactly the clock keeps the period is tested on a scripted clock and
         // measured by bench_simulated_driver (Clock/Pacing).
-        const double average = app.Number(StatRow::AverageBufferInterval);
+        const double average = Number(app, StatRow::AverageBufferInterval);
         QVERIFY2(average >= 9.0 && average <= 11.0,
                  qPrintable(app.Value(StatRow::AverageBufferInterval)));
         QVERIFY(app.run.Statistics().BufferCount >= 100);
@@ -187,7 +150,7 @@ private slots:
 
     void cpuLoadOverrunsTheBuffers() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app({.folder = dir.path()});
         AppSettings& s = app.data.Settings;
         s.SamplingRate = 1000;  // 10 ms a buffer
         s.AddCPUOverhead = 1;
@@ -203,7 +166,7 @@ private slots:
 
     void viewCommandOpensThenCloses() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app({.folder = dir.path()});
         MainWindow& w = *app.window;
         w.ToggleHistogramView(HistogramKind::DiskWrite);
         HistogramWindow* window = w.HistogramWindows().Window(HistogramKind::DiskWrite);
@@ -218,7 +181,7 @@ private slots:
 
     void histogramWindowAfterARun() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app({.folder = dir.path()});
         app.data.Settings.DisableDataAcquisition = 1;
         QTimer::singleShot(300, app.window.get(), [&] { app.run.Controller().StopRun(); });
         app.run.Controller().StartRun();
@@ -237,7 +200,7 @@ private slots:
     // stall the run's thread.
     void chartAndLabelsShareOneFrameWithoutLayout() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app({.folder = dir.path()});
         QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
         QTest::qWait(100);  // the first paints are done
         QLabel* label = app.window->ValueLabel(StatRow::TotalTime);
@@ -274,7 +237,7 @@ private slots:
 
     void closeIsRefusedWhileRunning() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app({.folder = dir.path()});
         app.run.Controller().StartRun();
         QVERIFY(app.run.Controller().IsRunning());
         QVERIFY(!app.window->close());
@@ -293,7 +256,7 @@ private slots:
     void closeSavesSettingsAndRemovesOnlyOurDataFile() {
         QFETCH(bool, existedBefore);
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app({.folder = dir.path()});
         const QString dataFile = app.data.Settings.FileName;
         if (existedBefore) {
             QFile file(dataFile);
@@ -305,7 +268,7 @@ private slots:
         QVERIFY(app.window->close());
         QCOMPARE(QFile::exists(dataFile), existedBefore);
 
-        QSettings saved(app.store.FilePath(), QSettings::IniFormat);
+        QSettings saved(app.store->FilePath(), QSettings::IniFormat);
         saved.beginGroup(QStringLiteral("Properties"));
         QCOMPARE(saved.childKeys().size(), 24);
         QCOMPARE(saved.value(QStringLiteral("FileName")).toString(), dataFile);

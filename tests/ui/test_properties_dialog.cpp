@@ -8,16 +8,12 @@
 #include "driver_catalog.h"
 #include "help_file.h"
 #include "help_viewer.h"
-#include "kestrova_ldd.h"
 #include "kestrova_sr.h"
 #include "main_window.h"
-#include "perf_counter.h"
 #include "properties_dialog.h"
-#include "run.h"
-#include "run_rig.h"
-#include "settings_store.h"
 #include "simulated_components.h"
-#include "stream_writer.h"
+#include "test_settings.h"
+#include "window_rig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,9 +38,9 @@ using C = PropControl;
 
 namespace {
 
-using kestrova::testing::RegisterSimulatedFactory;
-using kestrova::testing::SimulatedRunParts;
 using kestrova::testing::TestSettings;
+using kestrova::testing::WindowOptions;
+using kestrova::testing::WindowRig;
 
 AppSettings Defaults(const QString& folder) {
     return TestSettings{.fileName = QDir(folder).filePath(QStringLiteral("vantor.dat"))}.Build();
@@ -89,32 +85,14 @@ W* Find(QWidget& parent, const char* name) {
     return parent.findChild<W*>(QLatin1String(name));
 }
 
-/// A main window with everything real, built as the program builds it; with or without
-/// the simulated components created by identifier.
-struct App {
-    explicit App(bool withLocator, const QString& driver = QStringLiteral("ZB7710"))
-        : run(SimulatedRunParts(
-              TestSettings{.fileName = dir.filePath(QStringLiteral("vantor.dat")), .driver = driver}
-                  .Build(),
-              chart)) {
-        if (withLocator) {
-            RegisterSimulatedFactory(factory);
-        }
-        window = std::make_unique<MainWindow>(run, chart, store, factory);
-        window->SetMessageHandler([this](const QString& text) { messages << text; });
-        window->ShowAndLoad();
-    }
-    ~App() { run.Controller().StopRun(); }
-
-    QTemporaryDir dir;
-    SettingsStore store{dir.filePath(QStringLiteral("settings.ini"))};
-    ComponentFactory factory;
-    ChartControl chart;
-    Run run;
-    AcqData& data = run.Data();
-    std::unique_ptr<MainWindow> window;
-    QStringList messages;
-};
+/// A main window with everything real, built as the program builds it, its data and
+/// settings files in a folder of its own; with or without the simulated components created
+/// by identifier.
+WindowOptions Options(bool withLocator, const QString& driver = QStringLiteral("ZB7710")) {
+    return {.settings = {.driver = driver},
+            .settingsFile = QStringLiteral("settings.ini"),
+            .simulatedComponents = withLocator};
+}
 
 // Runs `act` on the modal dialog once it is shown, then closes it by its Close button.
 void WhenModalShown(const std::function<void(QWidget&)>& act) {
@@ -437,7 +415,7 @@ void TestPropertiesDialog::helpFileFoundBesideOrInstalled() {
 
 void TestPropertiesDialog::hiddenPassNormalisesTheSettings() {
     // A stale driver no longer makes every start fail.
-    App stale(true, QStringLiteral("ZB9999"));
+    WindowRig stale(Options(true, QStringLiteral("ZB9999")));
     QCOMPARE(stale.data.Settings.Driver, QStringLiteral("ZB7710"));
     QCOMPARE(stale.data.Settings.Device, 0);
     QVERIFY(!stale.window->CodeXAvailable());
@@ -445,12 +423,12 @@ void TestPropertiesDialog::hiddenPassNormalisesTheSettings() {
     QVERIFY(stale.window->Action(UiCommand::MenuHistoBufInterval)->isEnabled());
 
     // Without the locator no driver is listed, and the driver is stored empty.
-    App bare(false);
+    WindowRig bare(Options(false));
     QCOMPARE(bare.data.Settings.Driver, QString());
 }
 
 void TestPropertiesDialog::propertiesCommandOpensTheDialog() {
-    App app(true);
+    WindowRig app(Options(true));
     QString shown;
     WhenModalShown([&](QWidget& modal) {
         shown = modal.objectName();
@@ -468,7 +446,7 @@ void TestPropertiesDialog::propertiesCommandOpensTheDialog() {
 }
 
 void TestPropertiesDialog::bothHelpCommandsOpenOneViewer() {
-    App app(true);
+    WindowRig app(Options(true));
     QVERIFY(app.window->Help() == nullptr);
     app.window->findChild<QAction*>(QStringLiteral("mnu_HelpContents"))->trigger();
     HelpViewer* viewer = app.window->Help();

@@ -6,7 +6,6 @@
 #include "buf_proc_window.h"
 #include "c_histogram.h"
 #include "chart_control.h"
-#include "code_x.h"
 #include "component_factory.h"
 #include "histogram_window.h"
 #include "histogram_window_set.h"
@@ -15,9 +14,9 @@
 #include "results_report.h"
 #include "run.h"
 #include "run_controller.h"
-#include "run_rig.h"
 #include "settings_store.h"
 #include "text_drag_source.h"
+#include "window_rig.h"
 
 #include <QDir>
 #include <QLabel>
@@ -33,54 +32,20 @@
 #include <memory>
 
 using namespace kestrova;
-using kestrova::testing::SimulatedRunParts;
-using kestrova::testing::TestSettings;
+using kestrova::testing::WindowOptions;
+using kestrova::testing::WindowRig;
 
 namespace {
 
-/// A main window with everything real, its data file in a private folder, built as the
-/// program builds it: a driver run of 10 ms buffers with a ring of 50.
-struct App {
-    explicit App(const QString& folder, bool withCodeGenerator = false)
-        : run(SimulatedRunParts(
-              Settings(TestSettings{.bufferNumber = 50,
-                                    .samplingRate = 1000,
-                                    .fileName = QDir(folder).filePath(QStringLiteral("vantor.dat")),
-                                    .writeThrough = false}
-                           .Build()),
-              chart)) {
-        // The load and every start pass the settings through the properties dialog,
-        // which lists the drivers through the configuration locator.
-        kestrova::testing::RegisterSimulatedFactory(factory);
-        if (withCodeGenerator) {
-            RegisterCodeGenerator(factory);
-        }
-        window = std::make_unique<MainWindow>(run, chart, store, factory);
-        window->SetMessageHandler([](const QString&) {});
-        window->ShowAndLoad();
-    }
-    ~App() { run.Controller().StopRun(); }
-
-    // The load enables code generation with language 0 whatever the setting holds.
-    static AppSettings Settings(AppSettings s) {
-        s.codex = 1;
-        return s;
-    }
-
-    /// A simulated-loop run of about `ms` milliseconds.
-    void SimulatedRun(int ms) {
-        data.Settings.DisableDataAcquisition = 1;
-        QTimer::singleShot(ms, window.get(), [this] { run.Controller().StopRun(); });
-        run.Controller().StartRun();  // returns once stopped
-    }
-
-    SettingsStore store;
-    ComponentFactory factory;
-    ChartControl chart;
-    Run run;
-    AcqData& data = run.Data();
-    std::unique_ptr<MainWindow> window;
-};
+/// A main window with everything real, its data file in `folder`, built as the program
+/// builds it: a driver run of 10 ms buffers with a ring of 50, code generation on (the load
+/// enables it with language 0 whatever the setting holds).
+WindowOptions Options(const QString& folder, bool withCodeGenerator = false) {
+    return {
+        .settings = {.codex = 1, .bufferNumber = 50, .samplingRate = 1000, .writeThrough = false},
+        .folder = folder,
+        .codeGenerator = withCodeGenerator};
+}
 
 /// What the drags of one source would have handed to the platform.
 struct Caught {
@@ -115,7 +80,7 @@ void PressAndMove(QWidget* widget, Qt::MouseButtons buttons) {
     }
 }
 
-BufProcWindow* ProgressWindow(App& app) {
+BufProcWindow* ProgressWindow(WindowRig& app) {
     return app.window->Drags().ProgressWindow();
 }
 
@@ -144,7 +109,7 @@ private slots:
         QFETCH(int, buttons);
         QFETCH(int, drags);
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app(Options(dir.path()));
         Caught caught(app.window->Drags().ReportSource());
         PressAndMove(app.window->ResultBox(), Qt::MouseButtons(buttons));
         QCOMPARE(caught.texts.size(), drags);
@@ -160,7 +125,7 @@ private slots:
     // write time, "0.0" for the four disk figures.
     void reportAfterARunWithoutStreaming() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app(Options(dir.path()));
         app.data.Settings.DisableDiskStream = 1;
         app.SimulatedRun(200);
         Caught caught(app.window->Drags().ReportSource());
@@ -184,7 +149,7 @@ private slots:
     // in "Processing Data"; a later drag reuses it without the window.
     void listingOfAnEmptyRecord() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app(Options(dir.path()));
         QLabel* caption = app.window->CaptionLabel(5);
         Caught caught(app.window->Drags().IntervalSource());
         PressAndMove(app.window->CaptionLabel(4), Qt::LeftButton);  // not a drag source
@@ -213,7 +178,7 @@ private slots:
     // open builds nothing and carries the empty text.
     void listingWhileTheWindowIsStillOpen() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app(Options(dir.path()));
         Caught caught(app.window->Drags().IntervalSource());
         PressAndMove(app.window->CaptionLabel(5), Qt::LeftButton);
         QVERIFY(ProgressWindow(app) != nullptr);
@@ -227,7 +192,7 @@ private slots:
     // (10 ms each at 1000 Hz and 10 samples) are what the next drag lists.
     void listingAfterADriverRun() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app(Options(dir.path()));
         Caught caught(app.window->Drags().IntervalSource());
         PressAndMove(app.window->CaptionLabel(5), Qt::LeftButton);
         PressOk(ProgressWindow(app));
@@ -266,7 +231,7 @@ private slots:
 
     void histogramDragBeforeAndAfterAStart() {
         QTemporaryDir dir;
-        App app(dir.path());
+        WindowRig app(Options(dir.path()));
         app.window->ToggleHistogramView(HistogramKind::DiskWrite);
         HistogramWindow* window = app.window->HistogramWindows().Window(HistogramKind::DiskWrite);
         QVERIFY(window != nullptr);
@@ -297,7 +262,7 @@ private slots:
     // whatever language is stored; a drag then offers the request of the last start.
     void codeGenerationFromTheMainChart() {
         QTemporaryDir dir;
-        App app(dir.path(), true);
+        WindowRig app(Options(dir.path(), true));
         QCOMPARE(app.data.Settings.codex, 1);
         QVERIFY(app.window->CodeXAvailable());
         ChartControl& chart = app.chart;

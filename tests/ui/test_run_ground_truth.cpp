@@ -1,12 +1,13 @@
 // Real runs of the simulated driver and loop, checked against ground truth: the file on
 // disk, the load that was injected, what a screen reader hears, and the way the program
 // ends on a signal. No upper time bound here: those live in bench/.
-#include "real_window.h"
 #include "termination_signals.h"
+#include "window_rig.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QProcess>
 #include <QSettings>
@@ -18,7 +19,7 @@
 #include <cstdio>
 
 using namespace kestrova;
-using kestrova::testing::RealWindow;
+using kestrova::testing::WindowRig;
 
 namespace {
 
@@ -44,13 +45,6 @@ QString FlagsName(int mask) {
     return parts.isEmpty() ? QStringLiteral("plain") : parts.join(QLatin1String(", "));
 }
 
-// A simulated-loop run of about `ms` milliseconds; returns once it stopped.
-void RunSimulatedFor(RealWindow& app, int ms) {
-    app.data.Settings.DisableDataAcquisition = 1;
-    QTimer::singleShot(ms, app.window.get(), [&app] { app.Run().StopRun(); });
-    app.Run().StartRun();
-}
-
 // What "#####,###" shows for a whole number: grouped by thousands, empty for 0.
 QString GroupedWhole(qint64 value) {
     if (value == 0) {
@@ -70,12 +64,12 @@ int ChildRunUntilSignal(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     const bool simulated = qstrcmp(argv[3], "simulated") == 0;
-    RealWindow window(folder, QDir(folder).filePath(QStringLiteral("settings.ini")));
+    WindowRig window({.folder = folder, .settingsFile = QStringLiteral("settings.ini")});
     window.data.Settings.DisableDataAcquisition = simulated ? 1 : 0;
     window.data.Settings.SampleNumber = 100;
     window.data.Settings.BufferNumber = 50;
-    CloseOnTerminationSignals(*window.window, window.Run());
-    QTimer::singleShot(0, window.window.get(), [&window] { window.Run().StartRun(); });
+    CloseOnTerminationSignals(*window.window, window.controller);
+    QTimer::singleShot(0, window.window.get(), [&window] { window.controller.StartRun(); });
     return QApplication::exec();
 }
 
@@ -99,16 +93,16 @@ private slots:
     void totalDataIsTheFileSize() {
         QFETCH(int, flags);
         QTemporaryDir dir(QStringLiteral(KESTROVA_BINARY_DIR "/ground-truth-XXXXXX"));
-        RealWindow app(dir.path());
+        WindowRig app({.folder = dir.path()});
         AppSettings& s = app.data.Settings;
         s.SampleNumber = 1001;  // 4004 bytes a buffer: never a whole number of blocks
         s.OverlappedWrite = (flags & kOverlapped) != 0;
         s.NoCache = (flags & kNoCache) != 0;
         s.SequentialWrite = (flags & kSequential) != 0;
         s.WriteThrough = (flags & kWriteThrough) != 0;
-        RunSimulatedFor(app, 150);
+        app.SimulatedRun(150);
 
-        const RunStatistics& stats = app.Stats();
+        const RunStatistics& stats = app.stats;
         const qint64 size = QFileInfo(s.FileName).size();
         QCOMPARE(app.Panel(2), QStringLiteral("No errors"));
         QVERIFY(stats.BufferCount > 0);
@@ -128,28 +122,28 @@ private slots:
     void injectedLoadShowsInProcessingTime() {
         QFETCH(float, loadUs);
         QTemporaryDir dir;
-        RealWindow app(dir.path());
+        WindowRig app({.folder = dir.path()});
         AppSettings& s = app.data.Settings;
         s.SamplingRate = 200;  // 50 ms buffers: room for the load on a busy machine
         s.BufferNumber = 50;
         s.AddCPUOverhead = 1;
         s.BufferOverhead = loadUs;
-        app.Run().StartRun();
+        app.controller.StartRun();
         QTest::qWait(600);
-        app.Run().StopRun();
+        app.controller.StopRun();
         QCOMPARE(app.Panel(2), QStringLiteral("No errors"));
-        QVERIFY(app.Stats().BufferCount >= 5);
+        QVERIFY(app.stats.BufferCount >= 5);
         const double loadMs = static_cast<double>(loadUs) / 1000.0;
-        QVERIFY2(app.Stats().ProcessingTime >= loadMs,
-                 qPrintable(QString::number(app.Stats().ProcessingTime)));
+        QVERIFY2(app.stats.ProcessingTime >= loadMs,
+                 qPrintable(QString::number(app.stats.ProcessingTime)));
         QTRY_VERIFY(app.window->ValueLabel(StatRow::ProcessingTime)->text().toDouble() >= loadMs);
     }
 
     // A screen reader hears the value each label shows; its caption is its buddy.
     void valueLabelsReadTheirValues() {
         QTemporaryDir dir;
-        RealWindow app(dir.path());
-        RunSimulatedFor(app, 150);
+        WindowRig app({.folder = dir.path()});
+        app.SimulatedRun(150);
         QTest::qWait(50);  // the labels follow the model at the display's pace
         for (int row = 0; row < kStatRowCount; ++row) {
             QLabel* value = app.window->ValueLabel(static_cast<StatRow>(row));
@@ -199,8 +193,9 @@ private slots:
     // data file this run created still goes.
     void failedSaveAtCloseIsReported() {
         QTemporaryDir dir;
-        RealWindow app(dir.path(), QStringLiteral("/dev/null/settings.ini"));
-        RunSimulatedFor(app, 50);
+        WindowRig app(
+            {.folder = dir.path(), .settingsFile = QStringLiteral("/dev/null/settings.ini")});
+        app.SimulatedRun(50);
         QVERIFY(QFileInfo::exists(app.data.Settings.FileName));
         QVERIFY(app.window->close());
         QCOMPARE(app.messages.size(), 1);
