@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 /// Member numbers of the late-bound controls, named after the role the callers rely on.
 namespace kestrova::dispid {
 
@@ -92,6 +95,26 @@ inline constexpr char kChnDataXform[] = "ChnDataXform";
 inline constexpr char kChnXformSelect[] = "ChnXform_Select";
 inline constexpr char kChnXformGain[] = "ChnXformGain";
 inline constexpr char kChnDspAction[] = "ChnDspAction";
+
+/// The members reached by name, in the order of kNamedMembers.
+enum class NamedMember {
+    Visible,
+    ChartData,
+    ChnSelect,
+    ChnDataDimension,
+    ChnDataXform,
+    ChnXformSelect,
+    ChnXformGain,
+    ChnDspAction,
+};
+
+/// The name of each NamedMember, in its order: callers resolve these to numbers once
+/// (MemberIdOfName) and reach the members by number afterwards.
+inline constexpr std::array<const char*, 8> kNamedMembers{
+    kVisible,      kChartData,      kChnSelect,    kChnDataDimension,
+    kChnDataXform, kChnXformSelect, kChnXformGain, kChnDspAction,
+};
+static_assert(static_cast<std::size_t>(NamedMember::ChnDspAction) + 1 == kNamedMembers.size());
 }  // namespace chart
 
 }  // namespace kestrova::dispid

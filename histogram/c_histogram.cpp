@@ -19,12 +19,19 @@ constexpr std::int32_t kDefaultNumberOfBins = 1024;
 // 0..1023 ms and its collecting element stays out of the text.
 constexpr std::int32_t kLastExportedIndex = 1023;
 
+using dispid::chart::NamedMember;
+
 // Member names built once: NewData reaches the chart on every observation and must not
 // allocate a QString each time.
-template <const char* kName>
-const QString& MemberName() {
-    static const QString name = QString::fromLatin1(kName);
-    return name;
+const QString& NameOf(NamedMember member) {
+    static const auto names = [] {
+        std::array<QString, dispid::chart::kNamedMembers.size()> built;
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            built[i] = QString::fromLatin1(dispid::chart::kNamedMembers[i]);
+        }
+        return built;
+    }();
+    return names[static_cast<std::size_t>(member)];
 }
 
 }  // namespace
@@ -77,43 +84,19 @@ void CHistogram::NewData(std::int32_t bin) {
     RefreshChart();
 }
 
-// The names in the order of ChartMember.
-const QString& NameOf(CHistogram::ChartMember member) {
-    using M = CHistogram::ChartMember;
-    switch (member) {
-        case M::Visible:
-            return MemberName<dispid::chart::kVisible>();
-        case M::ChartData:
-            return MemberName<dispid::chart::kChartData>();
-        case M::ChnSelect:
-            return MemberName<dispid::chart::kChnSelect>();
-        case M::ChnDataDimension:
-            return MemberName<dispid::chart::kChnDataDimension>();
-        case M::ChnDataXform:
-            return MemberName<dispid::chart::kChnDataXform>();
-        case M::ChnXformSelect:
-            return MemberName<dispid::chart::kChnXformSelect>();
-        case M::ChnXformGain:
-            return MemberName<dispid::chart::kChnXformGain>();
-        case M::ChnDspAction:
-            break;
-    }
-    return MemberName<dispid::chart::kChnDspAction>();
-}
-
 void CHistogram::ResolveChartMembers() {
     for (std::size_t i = 0; i < m_memberIds.size(); ++i) {
         m_memberIds[i] = m_chart != nullptr
-                             ? m_chart->MemberIdOfName(NameOf(static_cast<ChartMember>(i)))
+                             ? m_chart->MemberIdOfName(NameOf(static_cast<NamedMember>(i)))
                              : Control::kNoMemberId;
     }
 }
 
-int CHistogram::IdOf(ChartMember member) const {
+int CHistogram::IdOf(NamedMember member) const {
     return m_memberIds[static_cast<std::size_t>(member)];
 }
 
-void CHistogram::PutMember(ChartMember member, const Variant& value) {
+void CHistogram::PutMember(NamedMember member, const Variant& value) {
     const int id = IdOf(member);
     if (id != Control::kNoMemberId) {
         m_chart->put(id, value);
@@ -126,9 +109,9 @@ bool CHistogram::ChartShowing() const {
     if (m_chart == nullptr) {
         return false;
     }
-    const int id = IdOf(ChartMember::Visible);
+    const int id = IdOf(NamedMember::Visible);
     return (id != Control::kNoMemberId ? m_chart->get(id)
-                                       : m_chart->getByName(NameOf(ChartMember::Visible)))
+                                       : m_chart->getByName(NameOf(NamedMember::Visible)))
         .ToBool();
 }
 
@@ -147,11 +130,11 @@ void CHistogram::RefreshChart() {
                                 Variant(std::int32_t{0}),
                                 Variant(std::int32_t{0}),
                                 Variant(std::int16_t{0})};
-    const int id = IdOf(ChartMember::ChartData);
+    const int id = IdOf(NamedMember::ChartData);
     if (id != Control::kNoMemberId) {
         m_chart->invoke(id, args);
     } else {
-        m_chart->invokeByName(NameOf(ChartMember::ChartData), args);
+        m_chart->invokeByName(NameOf(NamedMember::ChartData), args);
     }
 }
 
@@ -159,14 +142,14 @@ void CHistogram::ConfigChart() {
     if (!ChartShowing() || m_totalCount == 0) {
         return;
     }
-    PutMember(ChartMember::ChnSelect, std::int16_t{1});
-    PutMember(ChartMember::ChnDataDimension, std::int32_t{1});
-    PutMember(ChartMember::ChnDataXform, std::int16_t{1});
-    PutMember(ChartMember::ChnXformSelect, std::int16_t{1});
+    PutMember(NamedMember::ChnSelect, std::int16_t{1});
+    PutMember(NamedMember::ChnDataDimension, std::int32_t{1});
+    PutMember(NamedMember::ChnDataXform, std::int16_t{1});
+    PutMember(NamedMember::ChnXformSelect, std::int16_t{1});
     // Written as (1 / total) x 100, not 100 / total: the two can differ in the last bit.
-    PutMember(ChartMember::ChnXformGain, (1.0 / static_cast<double>(m_totalCount)) * 100.0);
-    PutMember(ChartMember::ChnDspAction, std::int32_t{9});
-    PutMember(ChartMember::ChnDspAction, std::int32_t{1});
+    PutMember(NamedMember::ChnXformGain, (1.0 / static_cast<double>(m_totalCount)) * 100.0);
+    PutMember(NamedMember::ChnDspAction, std::int32_t{9});
+    PutMember(NamedMember::ChnDspAction, std::int32_t{1});
     m_configPending = false;
 }
 

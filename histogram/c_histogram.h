@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dispids.h"
+
 #include <QString>
 
 #include <array>
@@ -50,24 +52,12 @@ public:
     std::int32_t NumberOfBins() const { return m_numberOfBins; }
     std::int32_t TotalCount() const { return m_totalCount; }
 
-    /// The chart members the histogram reaches by name, looked up once per binding.
-    enum class ChartMember {
-        Visible,
-        ChartData,
-        ChnSelect,
-        ChnDataDimension,
-        ChnDataXform,
-        ChnXformSelect,
-        ChnXformGain,
-        ChnDspAction,
-    };
-
 private:
     bool ChartShowing() const;
     void ResolveChartMembers();
-    int IdOf(ChartMember member) const;
+    int IdOf(dispid::chart::NamedMember member) const;
     /// By the number the chart gave for the name, or by name when it gave none.
-    void PutMember(ChartMember member, const Variant& value);
+    void PutMember(dispid::chart::NamedMember member, const Variant& value);
 
     // Lets tests place the counts near the 32-bit limit without two billion calls.
     friend struct CHistogramTestAccess;
@@ -78,7 +68,8 @@ private:
     bool m_configPending = true;
     std::int32_t m_numberOfBins = 1024;
     std::int32_t m_totalCount = 0;
-    std::array<int, 8> m_memberIds{};
+    /// The chart's numbers for its named members, looked up once per binding.
+    std::array<int, dispid::chart::kNamedMembers.size()> m_memberIds{};
 };
 
 }  // namespace kestrova

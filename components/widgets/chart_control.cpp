@@ -35,61 +35,30 @@ constexpr std::int32_t kMaxPreallocatedPoints = 1 << 20;
 // Offset binary: signed 16-bit counts shown on the 0 .. 65535 range.
 constexpr double kCountsOffset = 32768.0;
 
-using NamedMember = ChartControl::NamedMember;
-
-}  // namespace
-
-enum class ChartControl::NamedMember {
-    Unknown,
-    Visible,
-    ChartData,
-    ChnSelect,
-    ChnDataDimension,
-    ChnDataXform,
-    ChnXformSelect,
-    ChnXformGain,
-    ChnDspAction,
-};
-
-namespace {
+using chart::NamedMember;
 
 // Late-bound names are matched without regard to case, as the callers' language does.
-NamedMember Lookup(const QString& name) {
-    struct Entry {
-        const char* name;
-        NamedMember member;
-    };
-    static constexpr Entry kEntries[] = {
-        {chart::kVisible, NamedMember::Visible},
-        {chart::kChartData, NamedMember::ChartData},
-        {chart::kChnSelect, NamedMember::ChnSelect},
-        {chart::kChnDataDimension, NamedMember::ChnDataDimension},
-        {chart::kChnDataXform, NamedMember::ChnDataXform},
-        {chart::kChnXformSelect, NamedMember::ChnXformSelect},
-        {chart::kChnXformGain, NamedMember::ChnXformGain},
-        {chart::kChnDspAction, NamedMember::ChnDspAction},
-    };
-    for (const Entry& entry : kEntries) {
-        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
-            return entry.member;
+std::optional<NamedMember> Lookup(const QString& name) {
+    for (std::size_t i = 0; i < chart::kNamedMembers.size(); ++i) {
+        if (name.compare(QLatin1String(chart::kNamedMembers[i]), Qt::CaseInsensitive) == 0) {
+            return static_cast<NamedMember>(i);
         }
     }
-    return NamedMember::Unknown;
+    return std::nullopt;
 }
 
 // Numbers handed out for the named members (MemberIdOfName): far from every numbered
 // member, so that put, get and invoke tell them apart by range.
-constexpr int kNamedMemberBase = 0x4b430000;
+constexpr int kNamedMemberBase = 0x4b430001;
 
 int IdOf(NamedMember member) {
     return kNamedMemberBase + static_cast<int>(member);
 }
 
-NamedMember NamedOf(int member) {
+std::optional<NamedMember> NamedOf(int member) {
     const int offset = member - kNamedMemberBase;
-    if (offset <= static_cast<int>(NamedMember::Unknown) ||
-        offset > static_cast<int>(NamedMember::ChnDspAction)) {
-        return NamedMember::Unknown;
+    if (offset < 0 || offset >= static_cast<int>(chart::kNamedMembers.size())) {
+        return std::nullopt;
     }
     return static_cast<NamedMember>(offset);
 }
@@ -190,7 +159,8 @@ void ChartControl::put(int member, const Variant& value) {
         case dispid::kWindowHandle:
             throw AppError(QStringLiteral("Property is read-only: %1").arg(member));
         default:
-            if (!PutNamed(NamedOf(member), value)) {
+            if (const std::optional<NamedMember> named = NamedOf(member);
+                !named || !PutNamed(*named, value)) {
                 RaiseMemberNotFound(member);
             }
     }
@@ -229,8 +199,10 @@ Variant ChartControl::get(int member) {
             return static_cast<std::int32_t>(handle);
         }
         default:
-            if (std::optional<Variant> value = GetNamed(NamedOf(member))) {
-                return *value;
+            if (const std::optional<NamedMember> named = NamedOf(member)) {
+                if (std::optional<Variant> value = GetNamed(*named)) {
+                    return *value;
+                }
             }
             RaiseMemberNotFound(member);
     }
@@ -245,21 +217,23 @@ Variant ChartControl::invoke(int member, std::span<Variant> args) {
 }
 
 void ChartControl::putByName(const QString& name, const Variant& value) {
-    if (!PutNamed(Lookup(name), value)) {
+    if (const std::optional<NamedMember> named = Lookup(name); !named || !PutNamed(*named, value)) {
         RaiseMemberNotFound(name);
     }
 }
 
 Variant ChartControl::getByName(const QString& name) {
-    if (std::optional<Variant> value = GetNamed(Lookup(name))) {
-        return *value;
+    if (const std::optional<NamedMember> named = Lookup(name)) {
+        if (std::optional<Variant> value = GetNamed(*named)) {
+            return *value;
+        }
     }
     RaiseMemberNotFound(name);
 }
 
 int ChartControl::MemberIdOfName(const QString& name) {
-    const NamedMember member = Lookup(name);
-    return member == NamedMember::Unknown ? kNoMemberId : IdOf(member);
+    const std::optional<NamedMember> member = Lookup(name);
+    return member ? IdOf(*member) : kNoMemberId;
 }
 
 bool ChartControl::PutNamed(NamedMember member, const Variant& value) {
@@ -292,7 +266,6 @@ bool ChartControl::PutNamed(NamedMember member, const Variant& value) {
             m_chnDspAction = value.ToInt32();
             return true;
         case NamedMember::ChartData:
-        case NamedMember::Unknown:
             break;
     }
     return false;
@@ -315,7 +288,6 @@ std::optional<Variant> ChartControl::GetNamed(NamedMember member) {
         case NamedMember::ChnDspAction:
             return m_chnDspAction;
         case NamedMember::ChartData:
-        case NamedMember::Unknown:
             break;
     }
     return std::nullopt;

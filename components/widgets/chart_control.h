@@ -84,8 +84,6 @@ public:
     Variant invokeByName(const QString& name, std::span<Variant> args) override;
     /// Every named member has a number: put, get and invoke by it skip the name lookup.
     int MemberIdOfName(const QString& name) override;
-    /// The members reached by name (defined with the chart's code).
-    enum class NamedMember;
 
     /// Axis titles drawn under the plot and along its left edge; empty draws none.
     void SetAxisTitles(const QString& horizontal, const QString& vertical);
@@ -132,9 +130,9 @@ private:
     enum class TraceKind { None, Volts, Counts, Bins };
 
     /// False for a member that has no put.
-    bool PutNamed(NamedMember member, const Variant& value);
+    bool PutNamed(dispid::chart::NamedMember member, const Variant& value);
     /// Nothing for a member that has no get.
-    std::optional<Variant> GetNamed(NamedMember member);
+    std::optional<Variant> GetNamed(dispid::chart::NamedMember member);
 
     void HandOver(std::span<Variant> args);
     void TraceChanged();
