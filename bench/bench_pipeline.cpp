@@ -17,7 +17,7 @@
 // Files go to $KESTROVA_BENCH_DIR (default /var/tmp), which should be on a real disk;
 // they are truncated every 64 MiB so that the disk does not fill.
 
-#include "control.h"
+#include "bench_directory.h"
 #include "perf_counter.h"
 #include "run_rig.h"
 #include "stream_writer.h"
@@ -38,47 +38,26 @@
 #include <vector>
 
 using namespace kestrova;
-using kestrova::testing::RunRig;
+using kestrova::bench::BenchDirectory;
+using kestrova::testing::RunningRig;
 using kestrova::testing::TestSettings;
 
 namespace {
 
 constexpr std::int32_t kFileLimit = 64 << 20;
 
-QString BenchDirectory() {
-    const char* dir = std::getenv("KESTROVA_BENCH_DIR");
-    return QString::fromLocal8Bit(dir != nullptr && *dir != '\0' ? dir : "/var/tmp");
+/// The settings of a pass with every stage and the live texts off; the data file is
+/// `fileName` (for a benchmark that turns the disk stage on), written plainly.
+TestSettings StagesOff(const QString& fileName) {
+    return {.fileName = fileName,
+            .overlappedWrite = false,
+            .writeThrough = false,
+            .enableDataConversion = 0,
+            .showRealTimeResult = 0,
+            .disableBufferProcessing = 1,
+            .disableDataDisplay = 1,
+            .disableDiskStream = 1};
 }
-
-/// A control that answers without doing anything; histogram charts report themselves
-/// hidden, as a closed histogram window does.
-class QuietControl : public Control {
-public:
-    void put(int, const Variant&) override {}
-    Variant get(int) override { return Variant(); }
-    Variant invoke(int, std::span<Variant>) override { return Variant(); }
-    void putByName(const QString&, const Variant&) override {}
-    Variant getByName(const QString&) override { return Variant(false); }
-};
-
-/// A running run with the real pipeline, counter and writer, started on the driver path
-/// (which returns at once) and then switched to simulated acquisition, as the loop runs.
-struct BenchRun : RunRig<StreamWriter, PerfCounter, QuietControl> {
-    explicit BenchRun(const QString& fileName)
-        : RunRig(TestSettings{.fileName = fileName,
-                              .overlappedWrite = false,
-                              .writeThrough = false,
-                              .enableDataConversion = 0,
-                              .showRealTimeResult = 0,
-                              .disableBufferProcessing = 1,
-                              .disableDataDisplay = 1,
-                              .disableDiskStream = 1}
-                     .Build()) {
-        controller.StartRun();
-        data.Settings.DisableDataAcquisition = 1;
-    }
-    ~BenchRun() { controller.StopRun(); }
-};
 
 QTemporaryDir& Directory() {
     static QTemporaryDir dir(BenchDirectory() + QStringLiteral("/bench_pipeline-XXXXXX"));
@@ -86,7 +65,7 @@ QTemporaryDir& Directory() {
 }
 
 void Turn(benchmark::State& state, int liveTexts) {
-    BenchRun r(Directory().filePath(QStringLiteral("turn.dat")));
+    RunningRig r(StagesOff(Directory().filePath(QStringLiteral("turn.dat"))));
     r.data.Settings.ShowRealTimeResult = liveTexts;
     for (auto _ : state) {
         r.pipeline.DoBufferFilledEvent(0);
@@ -103,7 +82,7 @@ void BM_TurnStagesOff(benchmark::State& state) {
 
 // The pass alone, without the loop's processEvents().
 void BM_PassStagesOff(benchmark::State& state) {
-    BenchRun r(Directory().filePath(QStringLiteral("pass.dat")));
+    RunningRig r(StagesOff(Directory().filePath(QStringLiteral("pass.dat"))));
     for (auto _ : state) {
         r.pipeline.DoBufferFilledEvent(0);
     }
@@ -145,7 +124,7 @@ void BM_PartProcessEvents(benchmark::State& state) {
 
 void BM_DiskStreamToDisk(benchmark::State& state) {
     const auto samples = static_cast<std::int32_t>(state.range(0));
-    BenchRun r(Directory().filePath(QStringLiteral("stream.dat")));
+    RunningRig r(StagesOff(Directory().filePath(QStringLiteral("stream.dat"))));
     AppSettings& s = r.data.Settings;
     s.DisableDiskStream = 0;
     s.SampleNumber = samples;

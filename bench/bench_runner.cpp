@@ -12,55 +12,34 @@
 //
 // Files go to $KESTROVA_BENCH_DIR (default /var/tmp), truncated by restarting the run.
 
-#include "control.h"
+#include "bench_directory.h"
 #include "pass_record.h"
-#include "perf_counter.h"
 #include "recording_pipeline.h"
 #include "run_rig.h"
-#include "stream_writer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 using namespace kestrova;
-using kestrova::testing::RunRig;
+using kestrova::bench::BenchDirectory;
+using kestrova::testing::RunningRig;
 using kestrova::testing::TestSettings;
 
 namespace {
 
-QString BenchDirectory() {
-    const char* dir = std::getenv("KESTROVA_BENCH_DIR");
-    return QString::fromLocal8Bit(dir != nullptr && *dir != '\0' ? dir : "/var/tmp");
+/// The default settings, the data file in `fileName`, written plainly.
+TestSettings Defaults(const QString& fileName) {
+    return {.fileName = fileName, .overlappedWrite = false, .writeThrough = false};
 }
 
-class QuietControl : public Control {
-public:
-    void put(int, const Variant&) override {}
-    Variant get(int) override { return Variant(); }
-    Variant invoke(int, std::span<Variant>) override { return Variant(); }
-    void putByName(const QString&, const Variant&) override {}
-    Variant getByName(const QString&) override { return Variant(false); }
-};
-
-/// A running run at the default settings on quiet controls; passes are called directly.
-struct BenchRun : RunRig<StreamWriter, PerfCounter, QuietControl> {
-    explicit BenchRun(const QString& fileName)
-        : RunRig(TestSettings{.fileName = fileName, .overlappedWrite = false, .writeThrough = false}
-                     .Build()) {
-        controller.EnableHistos();
-        controller.StartRun();
-        data.Settings.DisableDataAcquisition = 1;  // no overrun check against a clock
-    }
-    ~BenchRun() { controller.StopRun(); }
-};
+// The runner enables the histogram commands before its run starts.
+constexpr bool kHistograms = true;
 
 void PassBare(benchmark::State& state) {
     QTemporaryDir dir(BenchDirectory() + QStringLiteral("/kestrova-bench-XXXXXX"));
-    BenchRun rig(dir.filePath(QStringLiteral("bare.dat")));
+    RunningRig rig(Defaults(dir.filePath(QStringLiteral("bare.dat"))), kHistograms);
     for (auto _ : state) {
         rig.pipeline.DoBufferFilledEvent(0);
     }
@@ -69,7 +48,7 @@ BENCHMARK(PassBare)->Name("Pass/Bare")->Iterations(200000);
 
 void PassRecorded(benchmark::State& state) {
     QTemporaryDir dir(BenchDirectory() + QStringLiteral("/kestrova-bench-XXXXXX"));
-    BenchRun rig(dir.filePath(QStringLiteral("recorded.dat")));
+    RunningRig rig(Defaults(dir.filePath(QStringLiteral("recorded.dat"))), kHistograms);
     runner::PassRecord record(runner::PassRecord::CapacityFor(200000));
     runner::RecordingPipeline recorder(rig.run, record);
     recorder.SetBufferPeriod(0.1);

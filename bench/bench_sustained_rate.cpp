@@ -12,6 +12,7 @@
 // Uses only what a build of the program has had from the start, so the same file
 // measures an older build beside a newer one.
 
+#include "bench_directory.h"
 #include "chart_control.h"
 #include "component_factory.h"
 #include "driver_catalog.h"
@@ -38,13 +39,9 @@
 #include <memory>
 
 using namespace kestrova;
+using kestrova::bench::BenchDirectory;
 
 namespace {
-
-QString BenchDirectory() {
-    const char* dir = std::getenv("KESTROVA_BENCH_DIR");
-    return QString::fromLocal8Bit(dir != nullptr && *dir != '\0' ? dir : "/var/tmp");
-}
 
 int RunSeconds() {
     const int seconds = qEnvironmentVariableIntValue("KESTROVA_RUN_SECONDS");

@@ -1,8 +1,9 @@
 #pragma once
 
-// The one way tests and benchmarks build a run: a Run on recording fakes (RunRig), or
-// on the real simulated driver family (SimulatedRunParts), with the settings from one
-// builder (TestSettings) and a fake host in place of the window (FakeRunHost).
+// The one way tests and benchmarks build a run: a Run on recording fakes (RunRig), on
+// the real simulated driver family (SimulatedRunParts), or already running on quiet
+// controls (RunningRig), with the settings from one builder (TestSettings) and a fake host
+// in place of the window (FakeRunHost).
 #include "acq_data.h"
 #include "buffer_pipeline.h"
 #include "component_factory.h"
@@ -10,6 +11,7 @@
 #include "kestrova_ldd.h"
 #include "kestrova_sr.h"
 #include "perf_counter.h"
+#include "quiet_control.h"
 #include "recording_control.h"
 #include "recording_stream_writer.h"
 #include "run.h"
@@ -106,6 +108,25 @@ struct PassRig : RunRig<Writer, Counter, Controls> {
                                                          .enableDataConversion = 0,
                                                          .showRealTimeResult = 0}
                                                 .Build()) {}
+};
+
+/// A RunRig of the real pipeline, writer and counter on quiet controls, already running:
+/// started on the driver path (which returns at once on quiet controls), then switched to
+/// simulated acquisition, so that passes called directly meet no overrun check against a
+/// clock. With `histograms`, the histogram commands are enabled before the start. The run
+/// is stopped when the rig goes.
+struct RunningRig : RunRig<StreamWriter, PerfCounter, QuietControl> {
+    explicit RunningRig(const TestSettings& settings, bool histograms = false)
+        : RunRig(settings.Build()) {
+        if (histograms) {
+            controller.EnableHistos();
+        }
+        controller.StartRun();
+        data.Settings.DisableDataAcquisition = 1;
+    }
+    ~RunningRig() { controller.StopRun(); }
+    RunningRig(const RunningRig&) = delete;
+    RunningRig& operator=(const RunningRig&) = delete;
 };
 
 /// The parts of a run on the real simulated driver family, writer and counter, as the
