@@ -3,13 +3,18 @@
 //  - Interval/<rate>: a driver run on the simulated driver; the average buffer interval
 //    shown against the expected one (SampleNumber / SamplingRate). Counters:
 //    avg_interval_ms, expected_ms, excess_ms (shown minus expected).
+//  - Accuracy/<buffers per s>: a driver run of KESTROVA_RUN_SECONDS (default 20) at 10
+//    samples a buffer; the average buffer interval against the expected one. Counters:
+//    avg_interval_ms, expected_ms, error_pct ((shown - expected) / expected in percent),
+//    buffers, survived (1 when the run was still going at the end).
 //  - Load/<us>: the simulated loop with an injected load of <us> µs per buffer; the
 //    processing time shown against the load. Load/0 is the bare baseline: the pass's own
 //    cost outside its timed stages. Counters: processing_ms, load_ms, excess_ms.
 //
 //   QT_QPA_PLATFORM=offscreen bench_run_figures [google benchmark options]
 //
-// Goals: Interval excess_ms within 1% of expected_ms; Load/<us> excess_ms within
+// Goals: Interval excess_ms within 1% of expected_ms; Accuracy error_pct within 0.02 at
+// 1,000 and 3,000 buffers a second; Load/<us> excess_ms within
 // Load/0's processing_ms plus 0.05 ms.
 
 #include "window_rig.h"
@@ -53,6 +58,34 @@ void BM_Interval(benchmark::State& state) {
     state.counters["excess_ms"] = shown - expected;
 }
 
+int RunSeconds() {
+    const int seconds = qEnvironmentVariableIntValue("KESTROVA_RUN_SECONDS");
+    return seconds > 0 ? seconds : 20;
+}
+
+void BM_Accuracy(benchmark::State& state) {
+    const auto buffersPerSecond = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        testing::WindowRig w(kWindow);
+        w.data.Settings.SampleNumber = 10;
+        w.data.Settings.SamplingRate = buffersPerSecond * 10;
+        w.controller.StartRun();
+        QTest::qWait(RunSeconds() * 1000);
+        const bool survived = w.controller.IsRunning();
+        w.controller.StopRun();
+        const double expected = 1000.0 / buffersPerSecond;
+        const double shown = w.stats.AvgBufferInterval;
+        state.counters["avg_interval_ms"] = shown;
+        state.counters["expected_ms"] = expected;
+        state.counters["error_pct"] = (shown - expected) / expected * 100.0;
+        state.counters["buffers"] = static_cast<double>(w.stats.BufferCount);
+        state.counters["survived"] = survived ? 1.0 : 0.0;
+        if (!survived) {
+            state.SetLabel(w.Panel(2).toStdString());
+        }
+    }
+}
+
 void BM_Load(benchmark::State& state) {
     const auto loadUs = static_cast<float>(state.range(0));
     double processing = 0.0;
@@ -77,6 +110,12 @@ BENCHMARK(BM_Interval)
     ->Arg(10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Accuracy)
+    ->Name("Accuracy")
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_Load)->Name("Load")->Arg(0)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(
     benchmark::kMillisecond);
 
