@@ -24,6 +24,7 @@
 #include "run_controller.h"
 #include "run_model.h"
 #include "settings_store.h"
+#include "simulated_components.h"
 #include "stream_writer.h"
 
 #include <QApplication>
@@ -73,7 +74,10 @@ void BM_SustainedRate(benchmark::State& state) {
         settings.FileName = data.filePath(QStringLiteral("rate.dat"));
 
         auto catalog = std::make_shared<const DriverCatalog>();
+        // As the program registers them: the window's load lists the drivers through the
+        // factory, and a driver it cannot list is replaced by the first one it can.
         ComponentFactory factory;
+        RegisterSimulatedComponents(factory, *catalog);
         ChartControl chart;
         Run run(RunParts{std::move(settings), std::make_unique<KestrovaSR>(catalog),
                          std::make_unique<KestrovaLDD>(catalog), std::make_unique<StreamWriter>(),
@@ -100,13 +104,26 @@ void BM_SustainedRate(benchmark::State& state) {
             watch.start();
         });
         QCoreApplication::exec();
-        const bool survived = run.Controller().IsRunning();
+        // Survived: still running at the end, with buffers handled and no message (an
+        // acquisition that never started leaves the run "running" with its reason).
         const QString message = run.Model().PanelText(2);
+        const bool survived = run.Controller().IsRunning() && run.Statistics().BufferCount > 0 &&
+                              message == QStringLiteral("No errors");
         run.Controller().StopRun();
         state.counters["survived"] = survived ? 1.0 : 0.0;
+        // What the run really handled, against the buffers the rate asks for.
+        const double seconds = survived || failedAfter <= 0.0
+                                   ? static_cast<double>(wall.elapsed()) / 1000.0
+                                   : failedAfter;
+        state.counters["buffers_per_s"] =
+            static_cast<double>(run.Statistics().BufferCount) / seconds;
+        state.counters["expected_per_s"] = rate / 1000.0;
         state.counters["failed_after_s"] = survived ? 0.0 : failedAfter;
         if (!survived) {
-            state.SetLabel(message.toStdString());
+            // With the explanation of a data loss or an overrun: the longest wait, and when.
+            state.SetLabel((message + QStringLiteral(" (") +
+                            run.Model().PanelToolTip(2).simplified() + QLatin1Char(')'))
+                               .toStdString());
         }
         window.hide();
     }
@@ -121,6 +138,10 @@ BENCHMARK(BM_SustainedRate)
     ->Arg(4'000'000)
     ->Arg(8'000'000)
     ->Arg(16'000'000)
+    ->Arg(32'000'000)
+    ->Arg(64'000'000)
+    ->Arg(128'000'000)
+    ->Arg(256'000'000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

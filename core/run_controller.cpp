@@ -158,6 +158,12 @@ void RunController::StartSteps() {
         settings.Device = m_parts.sr.get(sr::kDeviceNumber).ToInt16();
     }
 
+    // The start changed menus, tools, panels and the chart: paid here, that repaint
+    // cannot hold up the first buffers.
+    if (m_host != nullptr) {
+        m_host->SettleDisplay();
+    }
+
     m_parts.stats.StartCount = m_parts.counter.Count();
     m_parts.stats.IntervalMark = static_cast<double>(m_parts.counter.Count());
     m_streamedSinceStart = settings.DisableDiskStream == 0;

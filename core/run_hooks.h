@@ -8,14 +8,18 @@
 namespace kestrova {
 
 /// The window-side steps of a run: the chart of a histogram window (loading the window
-/// hidden when it is not loaded) and the unloading of those windows when the program
-/// closes. Implemented by the main window, which registers itself with the run; a run
-/// without a host (no window) keeps its histograms without a chart.
+/// hidden when it is not loaded), the display brought up to date before acquisition
+/// begins, and the unloading of those windows when the program closes. Implemented by the main
+/// window, which registers itself with the run; a run without a host (no window) keeps its
+/// histograms without a chart.
 class RunHost {
 public:
     virtual ~RunHost() = default;
     virtual Control& HistogramChart(HistogramKind kind) = 0;
     virtual void UnloadHistogramWindows() = 0;
+    /// Lays out and repaints what the start has changed, now: the run's first buffers
+    /// must not wait behind the repaint of a whole window.
+    virtual void SettleDisplay() = 0;
 };
 
 /// The per-buffer pass and the statistics display, which the run control calls but which

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,9 +35,11 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <array>
 
@@ -52,6 +55,8 @@ const QColor kGreen(0, 230, 0);
 /// unsynchronised repaints of the labels and the chart would stall the run's thread more
 /// often than it takes to show the figures.
 constexpr int kFrameMs = 33;
+/// How long the window waits for its first expose before it paints once off screen.
+constexpr int kFirstExposeWaitMs = 500;
 /// Value labels are sized for this text once, so that a new text never asks for layout.
 const QString kWidestValue = QStringLiteral("8,888,888.88");
 
@@ -149,6 +154,21 @@ MainWindow::~MainWindow() {
 
 Control& MainWindow::HistogramChart(HistogramKind kind) {
     return m_histogramWindows->HistogramChart(kind);
+}
+
+void MainWindow::SettleDisplay() {
+    if (!isVisible()) {
+        return;
+    }
+    if (m_labelsStale) {
+        m_labelsStale = false;
+        SyncLabelsToModel();
+    }
+    // Only polish and layout requests (the histogram windows the start loaded hidden
+    // ask for both); other posted events keep their turn in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    repaint();
 }
 
 void MainWindow::UnloadHistogramWindows() {
@@ -393,10 +413,26 @@ void MainWindow::ShowAndLoad() {
     }
     RunHiddenPropertiesPass();
     CreateCodeGenerator();
-    // Paint the whole window once now, off screen: the first paint builds the fonts'
-    // glyphs, the chart's background and the styles' caches, which takes milliseconds.
-    // Paid here, it cannot stall a run started right after the window appears.
-    grab();
+    PaintFirstFrame();
+}
+
+void MainWindow::PaintFirstFrame() {
+    // The first paint of the window builds the fonts' glyphs, the chart's background and
+    // the styles' caches, which takes milliseconds, and it comes with the window
+    // system's first expose, a little after show(). Waiting for it here, briefly, means
+    // a run started right after the window appears does not pay it in its first buffers.
+    QElapsedTimer waited;
+    waited.start();
+    const QWindow* handle = windowHandle();
+    while (handle != nullptr && !handle->isExposed() && waited.elapsed() < kFirstExposeWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (handle == nullptr || !handle->isExposed()) {
+        // Not on screen yet: paint once off screen, which builds the same caches.
+        grab();
+    }
 }
 
 void MainWindow::CreateCodeGenerator() {

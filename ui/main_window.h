@@ -58,6 +58,7 @@ public:
     Control& HistogramChart(HistogramKind kind) override;
     /// The run's host: closes every loaded histogram window.
     void UnloadHistogramWindows() override;
+    void SettleDisplay() override;
 
     /// How messages are shown (a modal message box by default); tests replace it.
     void SetMessageHandler(std::function<void(const QString&)> handler) {
@@ -98,6 +99,9 @@ private:
     /// The load sequence's pass through the dialog without showing it: normalises the
     /// settings and gives the histogram commands and the chart format their first state.
     void RunHiddenPropertiesPass();
+    /// Waits (briefly) for the window's first expose and paints it, so that the first paint
+    /// is not paid by a run started right after the window appears.
+    void PaintFirstFrame();
     void SyncLabelsToModel();
     /// The display frame: starts the frame timer unless it runs.
     void RequestFrame();

@@ -41,10 +41,12 @@ public:
         return charts[static_cast<std::size_t>(kind)];
     }
     void UnloadHistogramWindows() override { ++unloads; }
+    void SettleDisplay() override { ++settles; }
 
     std::array<Chart, 3> charts;
     int loads = 0;
     int unloads = 0;
+    int settles = 0;
 };
 
 /// Records the passes and statistics displays the run asks for, in place of the real

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QWindow>
 
 #include <array>
 #include <memory>
@@ -233,6 +235,29 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(chartPaints.paints, 1);
         QCOMPARE(labelPaints.paints, 2);
+    }
+
+    // A run started right after the window appears must wait neither behind the window's
+    // first paint nor behind the repaint its own start asks for (Start and Stop change
+    // state): both are done before acquisition begins.
+    void firstPaintsAreDoneBeforeAcquisitionBegins() {
+        QTemporaryDir dir;
+        WindowRig app({.folder = dir.path()});
+        QVERIFY(app.window->windowHandle()->isExposed());
+        PaintCounter windowPaints(app.window.get());
+        auto* toolbar = app.window->findChild<QToolBar*>();
+        QVERIFY(toolbar != nullptr);
+        PaintCounter toolbarPaints(toolbar);
+        QCoreApplication::processEvents();
+        QCOMPARE(windowPaints.paints, 0);
+
+        app.controller.StartRun();
+        QVERIFY(app.controller.IsRunning());
+        const int duringStart = toolbarPaints.paints;
+        QVERIFY(duringStart >= 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(toolbarPaints.paints, duringStart);
+        app.controller.StopRun();
     }
 
     void closeIsRefusedWhileRunning() {
