@@ -133,6 +133,8 @@ void BM_SustainedRate(benchmark::State& state) {
 
 BENCHMARK(BM_SustainedRate)
     ->Name("Rate")
+    ->Arg(250'000)
+    ->Arg(500'000)
     ->Arg(1'000'000)
     ->Arg(2'000'000)
     ->Arg(4'000'000)
