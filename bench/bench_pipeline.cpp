@@ -17,7 +17,7 @@
 // Files go to $KESTROVA_BENCH_DIR (default /var/tmp), which should be on a real disk;
 // they are truncated every 64 MiB so that the disk does not fill.
 
-#include "bench_directory.h"
+#include "bench_environment.h"
 #include "perf_counter.h"
 #include "run_rig.h"
 #include "stream_writer.h"

@@ -17,6 +17,7 @@
 // 1,000 and 3,000 buffers a second; Load/<us> excess_ms within
 // Load/0's processing_ms plus 0.05 ms.
 
+#include "bench_environment.h"
 #include "window_rig.h"
 
 #include <QApplication>
@@ -58,11 +59,6 @@ void BM_Interval(benchmark::State& state) {
     state.counters["excess_ms"] = shown - expected;
 }
 
-int RunSeconds() {
-    const int seconds = qEnvironmentVariableIntValue("KESTROVA_RUN_SECONDS");
-    return seconds > 0 ? seconds : 20;
-}
-
 void BM_Accuracy(benchmark::State& state) {
     const auto buffersPerSecond = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
@@ -70,7 +66,7 @@ void BM_Accuracy(benchmark::State& state) {
         w.data.Settings.SampleNumber = 10;
         w.data.Settings.SamplingRate = buffersPerSecond * 10;
         w.controller.StartRun();
-        QTest::qWait(RunSeconds() * 1000);
+        QTest::qWait(bench::RunSeconds() * 1000);
         const bool survived = w.controller.IsRunning();
         w.controller.StopRun();
         const double expected = 1000.0 / buffersPerSecond;

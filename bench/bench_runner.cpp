@@ -12,7 +12,7 @@
 //
 // Files go to $KESTROVA_BENCH_DIR (default /var/tmp), truncated by restarting the run.
 
-#include "bench_directory.h"
+#include "bench_environment.h"
 #include "pass_record.h"
 #include "recording_pipeline.h"
 #include "run_rig.h"

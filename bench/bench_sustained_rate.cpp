@@ -3,16 +3,18 @@
 // simulated driver on its own clock thread), 1,000 samples per buffer and a ring of 10
 // buffers, on a simulated device capped at 1,000,000,000 samples/s listed in a private
 // drivers.ini. Each benchmark is one run of KESTROVA_RUN_SECONDS (default 20) at one
-// rate; `survived` is 1 when the run was still running without a message at the end,
-// `failed_after_s` the time of the data loss or overrun otherwise.
+// rate; `survived` is 1 when the run was still running at the end with buffers handled
+// and no message, `failed_after_s` the time of the data loss or overrun otherwise;
+// `buffers_per_s` is what the run handled against `expected_per_s`.
 //
 //   QT_QPA_PLATFORM=offscreen KESTROVA_BENCH_DIR=/var/tmp bench_sustained_rate
 //       --benchmark_filter='Rate/4000000' --benchmark_repetitions=3
 //
-// Uses only what a build of the program has had from the start, so the same file
-// measures an older build beside a newer one.
+// Uses only what builds of the program have had since the run became one object, but for
+// the longest-wait explanation in the label; without that line the same file measures an
+// older build beside a newer one.
 
-#include "bench_directory.h"
+#include "bench_environment.h"
 #include "chart_control.h"
 #include "component_factory.h"
 #include "driver_catalog.h"
@@ -41,13 +43,9 @@
 
 using namespace kestrova;
 using kestrova::bench::BenchDirectory;
+using kestrova::bench::RunSeconds;
 
 namespace {
-
-int RunSeconds() {
-    const int seconds = qEnvironmentVariableIntValue("KESTROVA_RUN_SECONDS");
-    return seconds > 0 ? seconds : 20;
-}
 
 void BM_SustainedRate(benchmark::State& state) {
     const auto rate = static_cast<std::int32_t>(state.range(0));
