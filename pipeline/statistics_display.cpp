@@ -28,7 +28,7 @@ void StatisticsDisplay::FollowLocale() {
 void StatisticsDisplay::Show(StatRow row, double value, Format format) {
     ShownText& shown = m_shown[static_cast<std::size_t>(row)];
     const QString& current = m_parts.model.ValueText(row);
-    const int decimals = format == Format::TwoDecimals ? 2 : format == Format::OneDecimal ? 1 : 0;
+    const int decimals = static_cast<int>(format);
     const std::optional<std::int64_t> figure = NumberText::ShownFigure(value, decimals);
     // The same figure as last time and the row still holding the very text written then
     // (the kept copy pins its buffer, so an equal address means the same text): nothing

@@ -36,8 +36,9 @@ private:
     /// Looks the user's locale's separators up again when the locale changed (which
     /// also forgets what the rows were given).
     void FollowLocale();
-    /// The display formats the rows use: "0.00", "##,###.0", "#####,###".
-    enum class Format { TwoDecimals, OneDecimal, Whole };
+    /// The display formats the rows use, numbered by their decimals: "#####,###",
+    /// "##,###.0", "0.00".
+    enum class Format { Whole = 0, OneDecimal = 1, TwoDecimals = 2 };
     /// Shows the value in the row unless the row already shows its text.
     void Show(StatRow row, double value, Format format = Format::TwoDecimals);
 
