@@ -5,8 +5,6 @@
 #include "code_x.h"
 #include "component_factory.h"
 #include "driver_catalog.h"
-#include "kestrova_ldd.h"
-#include "kestrova_sr.h"
 #include "main_window.h"
 #include "run.h"
 #include "run_controller.h"
@@ -39,9 +37,7 @@ int main(int argc, char* argv[]) {
 
     // The chart comes first: the run draws on it, the window only places it.
     ChartControl chart;
-    Run run(RunParts{std::move(settings), std::make_unique<KestrovaSR>(catalog),
-                     std::make_unique<KestrovaLDD>(catalog), std::make_unique<StreamWriter>(),
-                     std::make_unique<PerfCounter>(), chart});
+    Run run(SimulatedDriverParts(std::move(settings), catalog, chart));
     MainWindow window(run, chart, store, factory);
     window.ShowAndLoad();
     CloseOnTerminationSignals(window, run.Controller());

@@ -230,14 +230,3 @@ BENCHMARK_CAPTURE(BM_PassStagesOff, liveTexts, true)
 BENCHMARK(BM_InjectedLoad)->Name("Load")->Arg(0)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_Frame)->Name("Frame")->Arg(10)->Arg(1000)->Arg(32760);
 BENCHMARK(BM_RunRepaints)->Name("Run/DisplayType0")->Iterations(1)->Unit(benchmark::kSecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -114,14 +114,3 @@ BENCHMARK(BM_Accuracy)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_Load)->Name("Load")->Arg(0)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(
     benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -70,11 +70,3 @@ void PartRecord(benchmark::State& state) {
 BENCHMARK(PartRecord)->Name("Part/Record");
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

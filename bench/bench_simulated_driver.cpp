@@ -163,10 +163,3 @@ BENCHMARK(BM_RelativeSleep)
 BENCHMARK(BM_CopyVolts)->Arg(1000)->Arg(32768);
 BENCHMARK(BM_CopyCounts)->Arg(1000)->Arg(32768);
 BENCHMARK(BM_PlainCopy)->Arg(1000)->Arg(32768);
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // the clock's events arrive through the event loop
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -12,6 +12,7 @@
 // not on tmpfs. Files are truncated every 256 MiB so that the disk does not fill.
 
 #include "app_error.h"
+#include "bench_environment.h"
 #include "stream_writer.h"
 
 #include <QFile>
@@ -284,8 +285,7 @@ bool AcceptsDirect(const std::string& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string base =
-        std::getenv("KESTROVA_BENCH_DIR") ? std::getenv("KESTROVA_BENCH_DIR") : "/var/tmp";
+    std::string base = kestrova::bench::BenchDirectory().toStdString();
     bool minTimeGiven = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {

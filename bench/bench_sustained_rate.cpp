@@ -18,16 +18,12 @@
 #include "chart_control.h"
 #include "component_factory.h"
 #include "driver_catalog.h"
-#include "kestrova_ldd.h"
-#include "kestrova_sr.h"
 #include "main_window.h"
-#include "perf_counter.h"
 #include "run.h"
 #include "run_controller.h"
 #include "run_model.h"
 #include "settings_store.h"
 #include "simulated_components.h"
-#include "stream_writer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,9 +73,7 @@ void BM_SustainedRate(benchmark::State& state) {
         ComponentFactory factory;
         RegisterSimulatedComponents(factory, *catalog);
         ChartControl chart;
-        Run run(RunParts{std::move(settings), std::make_unique<KestrovaSR>(catalog),
-                         std::make_unique<KestrovaLDD>(catalog), std::make_unique<StreamWriter>(),
-                         std::make_unique<PerfCounter>(), chart});
+        Run run(SimulatedDriverParts(std::move(settings), catalog, chart));
         MainWindow window(run, chart, store, factory);
         window.ShowAndLoad();
 
@@ -144,15 +138,3 @@ BENCHMARK(BM_SustainedRate)
     ->Arg(256'000'000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,8 +1,22 @@
 #include "run.h"
 
+#include "driver_catalog.h"
+#include "kestrova_ldd.h"
+#include "kestrova_sr.h"
+
 #include <utility>
 
 namespace kestrova {
+
+RunParts SimulatedDriverParts(AppSettings settings,
+                              const std::shared_ptr<const DriverCatalog>& catalog, Control& chart) {
+    return RunParts{std::move(settings),
+                    std::make_unique<KestrovaSR>(catalog),
+                    std::make_unique<KestrovaLDD>(catalog),
+                    std::make_unique<StreamWriter>(),
+                    std::make_unique<PerfCounter>(),
+                    chart};
+}
 
 Run::Run(RunParts parts)
     : m_sr(std::move(parts.sr)),

@@ -15,6 +15,7 @@
 namespace kestrova {
 
 class AcquisitionSetup;
+class DriverCatalog;
 class RunHost;
 
 /// What a Run is built from. The controls, the writer and the counter become the run's;
@@ -28,6 +29,11 @@ struct RunParts {
     std::unique_ptr<PerfCounter> counter;
     Control& chart;  ///< the main chart
 };
+
+/// The parts of a run as the programs build them: the simulated driver family on
+/// `catalog`, a StreamWriter and a PerfCounter.
+RunParts SimulatedDriverParts(AppSettings settings,
+                              const std::shared_ptr<const DriverCatalog>& catalog, Control& chart);
 
 /// One acquisition run and everything it needs: the settings record and the acquisition
 /// data, the presentation model, the statistics, the controls, the writer, the counter,

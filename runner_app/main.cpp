@@ -3,14 +3,10 @@
 // draws into an offscreen surface, so no display server is needed and its cost is real.
 #include "chart_control.h"
 #include "driver_catalog.h"
-#include "kestrova_ldd.h"
-#include "kestrova_sr.h"
-#include "perf_counter.h"
 #include "run.h"
 #include "runner_command.h"
 #include "settings_store.h"
 #include "signal_stop.h"
-#include "stream_writer.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -55,9 +51,7 @@ int main(int argc, char* argv[]) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     const runner::RunMaker makeRun = [&](const AppSettings& settings) {
-        return std::make_unique<Run>(RunParts{
-            settings, std::make_unique<KestrovaSR>(catalog), std::make_unique<KestrovaLDD>(catalog),
-            std::make_unique<StreamWriter>(), std::make_unique<PerfCounter>(), chart});
+        return std::make_unique<Run>(SimulatedDriverParts(settings, catalog, chart));
     };
     runner::RunnerCommand command(store, makeRun, out, err, ::isatty(STDERR_FILENO) == 1);
     runner::SignalStop signalStop([&command] { command.Interrupt(); });

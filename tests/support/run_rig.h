@@ -134,13 +134,9 @@ struct RunningRig : RunRig<StreamWriter, PerfCounter, QuietControl> {
 /// The parts of a run on the real simulated driver family, writer and counter, as the
 /// program builds them.
 inline RunParts SimulatedRunParts(AppSettings settings, Control& chart) {
-    auto catalog = std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn());
-    return RunParts{std::move(settings),
-                    std::make_unique<KestrovaSR>(catalog),
-                    std::make_unique<KestrovaLDD>(catalog),
-                    std::make_unique<StreamWriter>(),
-                    std::make_unique<PerfCounter>(),
-                    chart};
+    return SimulatedDriverParts(std::move(settings),
+                                std::make_shared<const DriverCatalog>(DriverCatalog::BuiltIn()),
+                                chart);
 }
 
 /// Installs the simulated components created by identifier (the configuration locator
