@@ -113,6 +113,16 @@ HistogramWindow::HistogramWindow(HistogramKind kind, RunModel& model,
     m_histo->SetAxisTitles(m_traits.horizontalTitle, QStringLiteral("Frequency %"));
     m_histo->setToolTip(m_traits.chartToolTip);
     SetInitialChartScales();
+    // Hidden, the chart keeps no copy of the counts; shown, it asks for them here. Only
+    // a histogram bound to this very chart hands them over.
+    m_histo->SetTraceSource([this] {
+        RunStep([&] {
+            CHistogram* histogram = CurrentHistogram();
+            if (histogram != nullptr && histogram->Chart() == static_cast<Control*>(m_histo)) {
+                histogram->RefreshChart();
+            }
+        });
+    });
 
     // The read-outs sit over the chart's top right corner, in the same grid cell.
     auto* chartArea = new QGridLayout;

@@ -324,7 +324,37 @@ void ChartControl::SetChartVisible(bool visible) {
     }
 }
 
-QList<double> ChartControl::TracePoints() const {
+void ChartControl::SetTraceSource(std::function<void()> handOverAgain) {
+    m_traceSource = std::move(handOverAgain);
+    if (!m_traceSource) {
+        TakeTraceFromSource();  // nobody to ask any more: an unheld trace becomes empty
+    }
+}
+
+void ChartControl::TakeTraceFromSource() {
+    if (m_traceHeld || m_askingSource) {
+        return;
+    }
+    if (m_traceSource) {
+        m_askingSource = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{m_askingSource};
+        m_traceSource();
+    }
+    if (!m_traceHeld) {
+        // The source handed nothing over: show no trace rather than storage that was
+        // never filled for this count.
+        m_traceHeld = true;
+        m_traceCount = 0;
+        m_traceKind = TraceKind::None;
+        UpdateAccessibleDescription();
+    }
+}
+
+QList<double> ChartControl::TracePoints() {
+    TakeTraceFromSource();
     QList<double> points;
     points.reserve(static_cast<qsizetype>(m_traceCount));
     const auto append = [&](const auto& storage) {
@@ -373,6 +403,35 @@ void ChartControl::HandOver(std::span<Variant> args) {
     }
     const auto wanted = static_cast<std::size_t>(requested);
     const Variant& samples = args[2];
+    ++m_handOvers;
+    if (m_traceSource && !m_askingSource && !isVisible()) {
+        // Off screen with a source that can hand the trace over again: note the count
+        // and keep nothing. Copying what nobody sees would only cost the caller, whose
+        // time of the call is measured; showing the chart asks the source again.
+        TraceKind kind = TraceKind::None;
+        std::size_t available = 0;
+        switch (samples.Type()) {
+            case VariantType::SingleArray:
+                kind = TraceKind::Volts;
+                available = samples.SingleArray().size();
+                break;
+            case VariantType::Int16Array:
+                kind = TraceKind::Counts;
+                available = samples.Int16Array().size();
+                break;
+            case VariantType::Int32Array:
+                kind = TraceKind::Bins;
+                available = samples.Int32Array().size();
+                break;
+            default:
+                throw AppError(QStringLiteral("Type mismatch"));
+        }
+        m_traceKind = kind;
+        m_traceCount = std::min(wanted, available);
+        m_traceHeld = false;
+        TraceChanged();
+        return;
+    }
     switch (samples.Type()) {
         case VariantType::SingleArray:
             m_traceCount = StoreCopy<float>(samples.SingleArray(), wanted, m_volts);
@@ -389,6 +448,7 @@ void ChartControl::HandOver(std::span<Variant> args) {
         default:
             throw AppError(QStringLiteral("Type mismatch"));
     }
+    m_traceHeld = true;
     TraceChanged();
 }
 
@@ -526,6 +586,12 @@ double ChartControl::Offset() const {
 }
 
 // --- Layout and painting --------------------------------------------------------------
+
+void ChartControl::showEvent(QShowEvent* event) {
+    // Coming on screen: a trace noted off screen is fetched before the first paint.
+    TakeTraceFromSource();
+    QWidget::showEvent(event);
+}
 
 void ChartControl::resizeEvent(QResizeEvent* event) {
     m_layoutStale = true;
@@ -698,7 +764,7 @@ void ChartControl::paintEvent(QPaintEvent* event) {
 void ChartControl::BuildTraceGeometry() {
     m_spanCount = 0;
     m_pointCount = 0;
-    if (m_plotRect.isEmpty() || m_traceCount == 0) {
+    if (m_plotRect.isEmpty() || m_traceCount == 0 || !m_traceHeld) {
         return;
     }
     switch (m_traceKind) {

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -107,9 +108,19 @@ public:
     /// returns whether it did.
     bool PaintPending();
 
+    /// Lets a chart that is not on screen keep no copy of what it is handed: it notes
+    /// only the count, and when it is shown (or its points are asked for) it calls
+    /// `handOverAgain`, which must hand it the current trace at once. Meant for an owner
+    /// that can always hand the latest data again (a histogram window); a chart without
+    /// one copies every hand-over, shown or not.
+    void SetTraceSource(std::function<void()> handOverAgain);
+    /// Hand-overs received so far, kept or not.
+    std::uint64_t HandOverCount() const { return m_handOvers; }
+
     /// The held samples in their own units (volts, counts, bin counts: before gain and
-    /// offset), for inspection. Builds a new list.
-    QList<double> TracePoints() const;
+    /// offset), for inspection. Builds a new list; a chart holding no copy asks its trace
+    /// source first.
+    QList<double> TracePoints();
 
     /// The plot's pixel rectangle inside the widget, laid out for the current size.
     QRect PlotArea();
@@ -123,6 +134,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -135,6 +147,9 @@ private:
     std::optional<Variant> GetNamed(dispid::chart::NamedMember member);
 
     void HandOver(std::span<Variant> args);
+    /// Asks the trace source for the current trace when the chart holds no copy; holds
+    /// an empty trace if the source hands over nothing.
+    void TakeTraceFromSource();
     void TraceChanged();
     void ContentChanged();
     void ScheduleDeferredRepaint();
@@ -179,6 +194,11 @@ private:
     std::vector<float> m_volts;
     std::vector<std::int16_t> m_counts;
     std::vector<std::int32_t> m_bins;
+    /// False while the count above was noted off screen without its samples.
+    bool m_traceHeld = true;
+    std::function<void()> m_traceSource;
+    bool m_askingSource = false;
+    std::uint64_t m_handOvers = 0;
     std::size_t m_describedCount = 0;
     ChartStyle m_describedStyle = ChartStyle::Trace;
     bool m_described = false;

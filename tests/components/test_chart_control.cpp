@@ -431,6 +431,58 @@ private slots:
 
     // --- Visibility and handle ---------------------------------------------------------
 
+    // Off screen with a trace source the chart keeps nothing of a hand-over; shown, it asks
+    // the source once and draws what the source hands over then. A source that hands
+    // over nothing leaves an empty trace, never storage of the old count.
+    void offScreenWithASourceKeepsNoCopy_data() {
+        QTest::addColumn<bool>("sourceAnswers");
+        QTest::newRow("source hands the trace over") << true;
+        QTest::newRow("source hands nothing over") << false;
+    }
+    void offScreenWithASourceKeepsNoCopy() {
+        QFETCH(bool, sourceAnswers);
+        QWidget window;
+        auto* control = new ChartControl(&window);
+        control->SetStyle(ChartStyle::Bars);
+        SetScales(*control, 0, 100, 0, 100);
+        std::vector<std::int32_t> bins(101, 0);
+        int asked = 0;
+        control->SetTraceSource([&] {
+            ++asked;
+            if (sourceAnswers) {
+                HandOverBins(*control, bins, 100);
+            }
+        });
+        bins[3] = 1;
+        HandOverBins(*control, bins, 100);
+        bins[3] = 7;  // a copy taken at the hand-over would still say 1
+        QCOMPARE(control->HandOverCount(), std::uint64_t{1});
+        QCOMPARE(asked, 0);
+        QVERIFY(control->accessibleDescription().contains(QStringLiteral("100")));
+
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(asked, 1);
+        const QList<double> held = control->TracePoints();
+        QCOMPARE(asked, 1);  // held now: no second question
+        if (sourceAnswers) {
+            QCOMPARE(held.size(), 100);
+            QCOMPARE(held.value(3), 7.0);
+            QCOMPARE(control->HandOverCount(), std::uint64_t{2});
+        } else {
+            QVERIFY(held.isEmpty());
+            QVERIFY(control->accessibleDescription().contains(QStringLiteral(" 0 ")));
+        }
+        control->grab();  // paints from what is held, whichever way it went
+
+        // On screen, hand-overs are copied again.
+        HandOverBins(*control, bins, 100);
+        bins[3] = 9;
+        QCOMPARE(control->TracePoints().value(3), 7.0);
+        QCOMPARE(asked, 1);
+    }
+
     // "Visible" is the chart's own flag: hiding its window leaves it true.
     void visibleIsTheChartsOwnFlag() {
         QWidget window;

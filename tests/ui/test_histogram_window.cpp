@@ -372,15 +372,19 @@ private slots:
         PaintCounter counter(chart);
         QVERIFY(chart->ChartVisible());  // the chart's own flag: data keeps flowing
 
+        const std::uint64_t before = chart->HandOverCount();
         for (int i = 0; i < 300; ++i) {
             fixture.histogram->NewData(i % 7);
-            const QList<double> shown = chart->TracePoints();
-            QCOMPARE(std::accumulate(shown.begin(), shown.end(), 0.0), double(i + 1));
+            QCOMPARE(chart->HandOverCount(), before + std::uint64_t(i + 1));
             if (i % 50 == 0) {
                 QTest::qWait(40);  // room for any repaint timer to fire
             }
         }
         QTest::qWait(100);
+        QCOMPARE(counter.paints, 0);
+        // Asked for its points, the hidden chart gets them from the histogram: all 300.
+        const QList<double> held = chart->TracePoints();
+        QCOMPARE(std::accumulate(held.begin(), held.end(), 0.0), 300.0);
         QCOMPARE(counter.paints, 0);
 
         window->show();
