@@ -10,6 +10,10 @@
 //   QT_QPA_PLATFORM=offscreen KESTROVA_BENCH_DIR=/var/tmp bench_sustained_rate
 //       --benchmark_filter='Rate/4000000' --benchmark_repetitions=3
 //
+// KESTROVA_RING_BUFFERS sets a deeper ring than 10: with the default ring, a stall of the
+// whole machine longer than the ring's time (10 ms at 1 MS/s) ends the run whatever the
+// program does; a deep ring leaves only what the pipeline itself cannot keep up with.
+//
 // Uses only what builds of the program have had since the run became one object, but for
 // the longest-wait explanation in the label; without that line the same file measures an
 // older build beside a newer one.
@@ -64,6 +68,11 @@ void BM_SustainedRate(benchmark::State& state) {
         settings.Driver = QStringLiteral("ZB9900");
         settings.Device = 0;
         settings.SampleNumber = 1000;
+        // A deeper ring than the default 10 (KESTROVA_RING_BUFFERS) absorbs the machine's
+        // own stalls, so that the run shows what the pipeline itself sustains.
+        if (const int ring = qEnvironmentVariableIntValue("KESTROVA_RING_BUFFERS"); ring > 0) {
+            settings.BufferNumber = ring;
+        }
         settings.SamplingRate = rate;
         settings.FileName = data.filePath(QStringLiteral("rate.dat"));
 
