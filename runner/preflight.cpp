@@ -8,6 +8,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova::runner {
 
@@ -360,7 +361,37 @@ QList<PreflightCheck> RunPreflight(const PreflightInputs& in) {
             checks.append(Ok(QStringLiteral("Free space"), value));
         }
     }
+
     return checks;
+}
+
+PreflightCheck WakeUpCheck(const WakeUpLateness& wake, const AppSettings& settings) {
+    // Stalls of the whole machine: a thread asleep to a deadline is woken late by as long
+    // as the machine ran something else. The run's ring has to absorb such a stall.
+    const double periodMs = settings.SamplingRate > 0
+                                ? static_cast<double>(settings.SampleNumber) /
+                                      static_cast<double>(settings.SamplingRate) * 1000.0
+                                : 0.0;
+    const double ringMs = static_cast<double>(settings.BufferNumber) * periodMs;
+    const QString name = QStringLiteral("Timer wake-ups");
+    const QString value =
+        QStringLiteral("latest %1 ms late at %2 s, over %3 wake-ups; the ring absorbs %4 ms")
+            .arg(wake.worstMs, 0, 'f', 1)
+            .arg(wake.worstAtSeconds, 0, 'f', 1)
+            .arg(wake.wakes)
+            .arg(ringMs, 0, 'f', 1);
+    if (periodMs <= 0.0 || wake.worstMs <= ringMs / 2.0) {
+        return Ok(name, value);
+    }
+    // Twice the stall seen, in whole buffers: the stalls of a busy machine vary.
+    const auto buffers = static_cast<qint64>(std::ceil(2.0 * wake.worstMs / periodMs));
+    return Warn(name, value,
+                QStringLiteral("this machine stopped a waiting thread for %1 ms: raise "
+                               "BufferNumber to %2 or more, or measure on a machine that is "
+                               "not shared (a virtual machine stops while its host runs "
+                               "other work)")
+                    .arg(wake.worstMs, 0, 'f', 1)
+                    .arg(buffers));
 }
 
 QJsonArray PreflightJson(const QList<PreflightCheck>& checks, bool brief) {

@@ -2,6 +2,7 @@
 
 #include "app_settings.h"
 #include "system_info.h"
+#include "wake_ups.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -35,6 +36,11 @@ PreflightInputs PreflightInputsFor(const AppSettings& settings, double seconds);
 
 /// Reads every check; changes nothing.
 QList<PreflightCheck> RunPreflight(const PreflightInputs& inputs);
+
+/// "Timer wake-ups": how late the machine woke a sleeping thread (MeasureWakeUps) against
+/// the time the ring of these settings absorbs (BufferNumber x buffer period). A stall
+/// longer than half of it warns, with the BufferNumber that absorbs twice the stall seen.
+PreflightCheck WakeUpCheck(const WakeUpLateness& wake, const AppSettings& settings);
 
 /// The checks as JSON; `brief` leaves out the fixes of the checks that are ok.
 QJsonArray PreflightJson(const QList<PreflightCheck>& checks, bool brief);

@@ -355,7 +355,8 @@ int RunnerCommand::Sweep() {
 
 int RunnerCommand::Preflight() {
     const double seconds = m_options.seconds > 0.0 ? m_options.seconds : kDefaultMeasureSeconds;
-    const QList<PreflightCheck> checks = RunPreflight(PreflightInputsFor(m_settings, seconds));
+    QList<PreflightCheck> checks = RunPreflight(PreflightInputsFor(m_settings, seconds));
+    checks.append(WakeUpCheck(MeasureWakeUps(kWakeUpSeconds), m_settings));
     if (m_options.json) {
         m_out << QJsonDocument(
                      QJsonObject{{QStringLiteral("preflight"), PreflightJson(checks, false)},

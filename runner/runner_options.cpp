@@ -186,7 +186,8 @@ QString RunnerHelpText() {
         "                     (default 10,100,1000,10000)\n"
         "  --vary=Key,Key     sweep every combination of these 0/1 settings too\n"
         "  --plot=FILE        with --sweep: draw the map into FILE (.png or .svg)\n"
-        "  --preflight        check this machine's set-up for sustained runs\n"
+        "  --preflight        check this machine's set-up for sustained runs (takes 5 s:\n"
+        "                     it watches how late the machine wakes a sleeping thread)\n"
         "  --help             show this text\n"
         "\n"
         "Settings (for this run only; never saved), with the fresh store's default:\n");

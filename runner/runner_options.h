@@ -29,6 +29,8 @@ struct RunnerOptions {
 /// given.
 inline constexpr double kDefaultMeasureSeconds = 10.0;
 inline constexpr double kDefaultTrialSeconds = 3.0;
+/// The seconds --preflight watches how late the machine wakes a sleeping thread.
+inline constexpr double kWakeUpSeconds = 5.0;
 
 /// The outcome of parsing: an empty error means the options and `settings` are set.
 struct ParseResult {

@@ -237,6 +237,49 @@ private slots:
         QCOMPARE(space->value, QStringLiteral("100.0 MB free, 80.0 MB planned"));
     }
 
+    // How late the machine woke a sleeping thread, against the time the ring absorbs; the
+    // fix asks for twice the stall seen, in whole buffers.
+    void wakeUpsAgainstTheRing_data() {
+        QTest::addColumn<double>("worstMs");
+        QTest::addColumn<double>("ringMs");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("fix");
+        QTest::newRow("quiet machine") << 0.3 << 10.0 << true << QString();
+        QTest::newRow("stall of half the ring") << 5.0 << 10.0 << true << QString();
+        QTest::newRow("stall past half the ring")
+            << 6.0 << 10.0 << false << QStringLiteral("raise BufferNumber to 12 or more");
+        QTest::newRow("stall past the ring")
+            << 28.5 << 10.0 << false << QStringLiteral("raise BufferNumber to 57 or more");
+        QTest::newRow("deep ring") << 28.5 << 200.0 << true << QString();
+    }
+    void wakeUpsAgainstTheRing() {
+        QFETCH(double, worstMs);
+        QFETCH(double, ringMs);
+        QFETCH(bool, ok);
+        QFETCH(QString, fix);
+        kestrova::AppSettings settings;  // 1,000 samples at 1 MS/s: 1 ms a buffer
+        settings.SampleNumber = 1000;
+        settings.SamplingRate = 1'000'000;
+        settings.BufferNumber = static_cast<std::int32_t>(ringMs);
+        const PreflightCheck wake = WakeUpCheck(WakeUpLateness{worstMs, 3.31, 4990}, settings);
+        QCOMPARE(wake.name, QStringLiteral("Timer wake-ups"));
+        QCOMPARE(wake.ok, ok);
+        QCOMPARE(wake.value, QStringLiteral("latest %1 ms late at 3.3 s, over 4990 wake-ups; "
+                                            "the ring absorbs %2 ms")
+                                 .arg(worstMs, 0, 'f', 1)
+                                 .arg(ringMs, 0, 'f', 1));
+        QVERIFY2(fix.isEmpty() ? wake.fix.isEmpty() : wake.fix.contains(fix), qPrintable(wake.fix));
+    }
+
+    // The real measurement sleeps to a deadline every millisecond: about one wake-up per
+    // millisecond, never a busy loop, and the worst one inside the time watched.
+    void wakeUpsAreMeasuredOnTheRealClock() {
+        const WakeUpLateness wake = MeasureWakeUps(0.3);
+        QVERIFY2(wake.wakes >= 30 && wake.wakes <= 302, qPrintable(QString::number(wake.wakes)));
+        QVERIFY(wake.worstMs >= 0.0);
+        QVERIFY(wake.worstAtSeconds >= 0.0 && wake.worstAtSeconds < 1.0);
+    }
+
     // A machine that reports nothing is not a broken one: every check still answers.
     void anEmptyTreeAnswersEveryCheck() {
         ScriptedMachine machine;

@@ -1,0 +1,53 @@
+#include "wake_ups.h"
+
+#include <time.h>
+
+namespace kestrova::runner {
+
+namespace {
+
+constexpr long kNanosPerSecond = 1'000'000'000;
+constexpr long kPeriodNanos = 1'000'000;
+
+double Seconds(const timespec& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+timespec Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+}  // namespace
+
+WakeUpLateness MeasureWakeUps(double seconds) {
+    WakeUpLateness result;
+    const double start = Seconds(Now());
+    timespec deadline = Now();
+    for (;;) {
+        deadline.tv_nsec += kPeriodNanos;
+        if (deadline.tv_nsec >= kNanosPerSecond) {
+            deadline.tv_nsec -= kNanosPerSecond;
+            ++deadline.tv_sec;
+        }
+        // Absolute deadlines: the time spent between two sleeps does not add up.
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+        }
+        const timespec woken = Now();
+        const double lateMs = (Seconds(woken) - Seconds(deadline)) * 1000.0;
+        ++result.wakes;
+        if (lateMs > result.worstMs) {
+            result.worstMs = lateMs;
+            result.worstAtSeconds = Seconds(woken) - start;
+        }
+        if (Seconds(woken) - start >= seconds) {
+            return result;
+        }
+        if (lateMs > 2.0) {
+            deadline = woken;
+        }
+    }
+}
+
+}  // namespace kestrova::runner
