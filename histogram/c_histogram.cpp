@@ -92,10 +92,6 @@ void CHistogram::ResolveChartMembers() {
     }
 }
 
-int CHistogram::IdOf(NamedMember member) const {
-    return m_memberIds[static_cast<std::size_t>(member)];
-}
-
 void CHistogram::PutMember(NamedMember member, const Variant& value) {
     const int id = IdOf(member);
     if (id != Control::kNoMemberId) {

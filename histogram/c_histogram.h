@@ -55,7 +55,9 @@ public:
 private:
     bool ChartShowing() const;
     void ResolveChartMembers();
-    int IdOf(dispid::chart::NamedMember member) const;
+    int IdOf(dispid::chart::NamedMember member) const {
+        return m_memberIds[static_cast<std::size_t>(member)];
+    }
     /// By the number the chart gave for the name, or by name when it gave none.
     void PutMember(dispid::chart::NamedMember member, const Variant& value);
 

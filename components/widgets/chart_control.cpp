@@ -118,6 +118,13 @@ ChartControl::~ChartControl() = default;
 // --- Late-bound members ---------------------------------------------------------------
 
 void ChartControl::put(int member, const Variant& value) {
+    // The named members first: a histogram puts them on every new maximum.
+    if (const std::optional<NamedMember> named = NamedOf(member)) {
+        if (!PutNamed(*named, value)) {
+            RaiseMemberNotFound(member);
+        }
+        return;
+    }
     switch (member) {
         case chart::kDisplayMode:
             SetDisplayMode(value.ToInt32());
@@ -159,14 +166,18 @@ void ChartControl::put(int member, const Variant& value) {
         case dispid::kWindowHandle:
             throw AppError(QStringLiteral("Property is read-only: %1").arg(member));
         default:
-            if (const std::optional<NamedMember> named = NamedOf(member);
-                !named || !PutNamed(*named, value)) {
-                RaiseMemberNotFound(member);
-            }
+            RaiseMemberNotFound(member);
     }
 }
 
 Variant ChartControl::get(int member) {
+    // The named members first: a histogram reads Visible on every observation.
+    if (const std::optional<NamedMember> named = NamedOf(member)) {
+        if (std::optional<Variant> value = GetNamed(*named)) {
+            return *std::move(value);
+        }
+        RaiseMemberNotFound(member);
+    }
     switch (member) {
         case chart::kDisplayMode:
             return m_displayMode;
@@ -199,11 +210,6 @@ Variant ChartControl::get(int member) {
             return static_cast<std::int32_t>(handle);
         }
         default:
-            if (const std::optional<NamedMember> named = NamedOf(member)) {
-                if (std::optional<Variant> value = GetNamed(*named)) {
-                    return *value;
-                }
-            }
             RaiseMemberNotFound(member);
     }
 }
