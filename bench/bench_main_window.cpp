@@ -13,6 +13,9 @@
 // - Load/<L us>: passes with the defaults (chart, conversion, live texts, histograms; no
 //   disk) and an injected load of L us; the counter overhead_us is "Processing time" - L.
 //   Goal: under 1 us.
+// - BareSpin/<L us>: the baseline of Load: the same busy wait on the same counter, alone;
+//   overshoot_us is how far past L it ends. Part of Load's overhead_us is this machine's
+//   (a virtual machine's clock reads end a wait of 10-100 us some 0.3-0.5 us late).
 // - Frame/<points>: one display frame of the main window (a new trace of that many points
 //   and twelve new texts, then the repaint), with p99_us over the iterations. Goal: p99
 //   under 1 ms at 1,000 points.
@@ -25,6 +28,7 @@
 #include "histogram_window_set.h"
 #include "main_window.h"
 #include "paint_counter.h"
+#include "perf_counter.h"
 #include "stat_rows.h"
 #include "window_rig.h"
 
@@ -137,6 +141,33 @@ void BM_InjectedLoad(benchmark::State& state) {
         shown.stats.ProcessingTime * 1000.0 - static_cast<double>(loadUs);
 }
 
+// The injected load's busy wait without the pass around it: started and ended by the same
+// counter, the time past L is what the wait itself overshoots on this machine.
+void BM_BareSpin(benchmark::State& state) {
+    const auto loadUs = static_cast<float>(state.range(0));
+    PerfCounter counter;
+    double overshootUs = 0.0;
+    std::int64_t spins = 0;
+    for (auto _ : state) {
+        const auto before = static_cast<double>(counter.Count());
+        const double m0 = static_cast<double>(counter.Count());
+        double m = m0;
+        for (;;) {
+            const double frequency = static_cast<double>(counter.Frequency());
+            const auto elapsedUs = static_cast<float>((m - m0) / frequency * 1'000'000.0);
+            if (elapsedUs >= loadUs) {
+                break;
+            }
+            m = static_cast<double>(counter.Count());
+        }
+        const auto after = static_cast<double>(counter.Count());
+        overshootUs += (after - before) / static_cast<double>(counter.Frequency()) * 1e6 -
+                       static_cast<double>(loadUs);
+        ++spins;
+    }
+    state.counters["overshoot_us"] = spins > 0 ? overshootUs / static_cast<double>(spins) : 0.0;
+}
+
 double ThreadCpuUs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -228,5 +259,6 @@ BENCHMARK_CAPTURE(BM_PassStagesOff, textsOff, false)
 BENCHMARK_CAPTURE(BM_PassStagesOff, liveTexts, true)
     ->Name("Pass/StagesOff/LiveTexts/HistogramsHidden");
 BENCHMARK(BM_InjectedLoad)->Name("Load")->Arg(0)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_BareSpin)->Name("BareSpin")->Arg(0)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_Frame)->Name("Frame")->Arg(10)->Arg(1000)->Arg(32760);
 BENCHMARK(BM_RunRepaints)->Name("Run/DisplayType0")->Iterations(1)->Unit(benchmark::kSecond);
