@@ -409,53 +409,39 @@ void ChartControl::HandOver(std::span<Variant> args) {
     }
     const auto wanted = static_cast<std::size_t>(requested);
     const Variant& samples = args[2];
-    ++m_handOvers;
-    if (m_traceSource && !m_askingSource && !isVisible()) {
-        // Off screen with a source that can hand the trace over again: note the count
-        // and keep nothing. Copying what nobody sees would only cost the caller, whose
-        // time of the call is measured; showing the chart asks the source again.
-        TraceKind kind = TraceKind::None;
-        std::size_t available = 0;
-        switch (samples.Type()) {
-            case VariantType::SingleArray:
-                kind = TraceKind::Volts;
-                available = samples.SingleArray().size();
-                break;
-            case VariantType::Int16Array:
-                kind = TraceKind::Counts;
-                available = samples.Int16Array().size();
-                break;
-            case VariantType::Int32Array:
-                kind = TraceKind::Bins;
-                available = samples.Int32Array().size();
-                break;
-            default:
-                throw AppError(QStringLiteral("Type mismatch"));
-        }
-        m_traceKind = kind;
-        m_traceCount = std::min(wanted, available);
-        m_traceHeld = false;
-        TraceChanged();
-        return;
-    }
+    // Off screen with a source that can hand the trace over again, the chart notes the
+    // count and keeps nothing: copying what nobody sees would only cost the caller, whose
+    // time of the call is measured. Showing the chart asks the source again.
+    const bool keep = !m_traceSource || m_askingSource || isVisible();
     switch (samples.Type()) {
         case VariantType::SingleArray:
-            m_traceCount = StoreCopy<float>(samples.SingleArray(), wanted, m_volts);
+            TakeTrace<float>(samples.SingleArray(), wanted, m_volts, keep);
             m_traceKind = TraceKind::Volts;
             break;
         case VariantType::Int16Array:
-            m_traceCount = StoreCopy<std::int16_t>(samples.Int16Array(), wanted, m_counts);
+            TakeTrace<std::int16_t>(samples.Int16Array(), wanted, m_counts, keep);
             m_traceKind = TraceKind::Counts;
             break;
         case VariantType::Int32Array:
-            m_traceCount = StoreCopy<std::int32_t>(samples.Int32Array(), wanted, m_bins);
+            TakeTrace<std::int32_t>(samples.Int32Array(), wanted, m_bins, keep);
             m_traceKind = TraceKind::Bins;
             break;
         default:
             throw AppError(QStringLiteral("Type mismatch"));
     }
-    m_traceHeld = true;
+    ++m_handOvers;
     TraceChanged();
+}
+
+template <class T>
+void ChartControl::TakeTrace(std::span<const T> source, std::size_t wanted, std::vector<T>& storage,
+                             bool keep) {
+    if (keep) {
+        m_traceCount = StoreCopy<T>(source, wanted, storage);
+    } else {
+        m_traceCount = std::min(wanted, source.size());
+    }
+    m_traceHeld = keep;
 }
 
 void ChartControl::TraceChanged() {

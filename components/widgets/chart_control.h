@@ -147,6 +147,10 @@ private:
     std::optional<Variant> GetNamed(dispid::chart::NamedMember member);
 
     void HandOver(std::span<Variant> args);
+    /// Takes the count of a hand-over, and with `keep` a copy of the samples.
+    template <class T>
+    void TakeTrace(std::span<const T> source, std::size_t wanted, std::vector<T>& storage,
+                   bool keep);
     /// Asks the trace source for the current trace when the chart holds no copy; holds
     /// an empty trace if the source hands over nothing.
     void TakeTraceFromSource();
