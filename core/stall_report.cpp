@@ -7,17 +7,22 @@
 
 namespace kestrova {
 
+double BufferPeriodMs(const AppSettings& settings) {
+    return settings.SamplingRate > 0 ? static_cast<double>(settings.SampleNumber) /
+                                           static_cast<double>(settings.SamplingRate) * 1000.0
+                                     : 0.0;
+}
+
+double RingAbsorbsMs(const AppSettings& settings) {
+    return static_cast<double>(settings.BufferNumber) * BufferPeriodMs(settings);
+}
+
 QString StallReport(const RunStatistics& stats, const AppSettings& settings) {
     if (stats.BufferCount == 0) {
         return QString();
     }
     const QLocale locale;
-    // The time the ring holds: BufferNumber buffers of SampleNumber samples each.
-    const double ringMs = settings.SamplingRate > 0
-                              ? static_cast<double>(settings.BufferNumber) *
-                                    static_cast<double>(settings.SampleNumber) /
-                                    static_cast<double>(settings.SamplingRate) * 1000.0
-                              : 0.0;
+    const double ringMs = RingAbsorbsMs(settings);
     return QStringLiteral(
                "Longest wait between two handled buffers: %1 ms, ending %2 s into the run.\n"
                "The ring of %3 buffers absorbs a wait of up to %4 ms (BufferNumber x buffer "

@@ -1,5 +1,7 @@
 #include "preflight.h"
 
+#include "stall_report.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -361,18 +363,14 @@ QList<PreflightCheck> RunPreflight(const PreflightInputs& in) {
             checks.append(Ok(QStringLiteral("Free space"), value));
         }
     }
-
     return checks;
 }
 
 PreflightCheck WakeUpCheck(const WakeUpLateness& wake, const AppSettings& settings) {
     // Stalls of the whole machine: a thread asleep to a deadline is woken late by as long
     // as the machine ran something else. The run's ring has to absorb such a stall.
-    const double periodMs = settings.SamplingRate > 0
-                                ? static_cast<double>(settings.SampleNumber) /
-                                      static_cast<double>(settings.SamplingRate) * 1000.0
-                                : 0.0;
-    const double ringMs = static_cast<double>(settings.BufferNumber) * periodMs;
+    const double periodMs = BufferPeriodMs(settings);
+    const double ringMs = RingAbsorbsMs(settings);
     const QString name = QStringLiteral("Timer wake-ups");
     const QString value =
         QStringLiteral("latest %1 ms late at %2 s, over %3 wake-ups; the ring absorbs %4 ms")
