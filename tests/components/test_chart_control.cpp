@@ -2,6 +2,7 @@
 #include "app_error.h"
 #include "chart_control.h"
 #include "dispids.h"
+#include "paint_counter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@
 
 using namespace kestrova;
 using kestrova::testing::AllocationCount;
+using kestrova::testing::PaintCounter;
+using kestrova::testing::ShowAndWaitForPaint;
 namespace chart = kestrova::dispid::chart;
 
 namespace {
@@ -62,17 +65,6 @@ QList<int> TraceRows(const QImage& image, int x, const QRect& plot) {
     }
     return rows;
 }
-
-class PaintCounter : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-    int paints = 0;
-};
 
 }  // namespace
 
@@ -180,11 +172,8 @@ private slots:
     void ownerPacedPaintsAtTheOwnersFrame() {
         ChartControl control;
         control.resize(600, 400);
-        PaintCounter counter;
-        control.installEventFilter(&counter);
-        control.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&control));
-        QTRY_VERIFY(counter.paints > 0);
+        PaintCounter counter(&control);
+        QVERIFY(ShowAndWaitForPaint(control, counter));
         control.SetOwnerPaced(true);
         QSignalSpy frames(&control, &ChartControl::frameNeeded);
         QTest::qWait(50);
@@ -520,11 +509,8 @@ private slots:
     void atOnceRepaintsInsideEveryHandOver() {
         ChartControl control;
         control.resize(600, 400);
-        PaintCounter counter;
-        control.installEventFilter(&counter);
-        control.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&control));
-        QTRY_VERIFY(counter.paints > 0);
+        PaintCounter counter(&control);
+        QVERIFY(ShowAndWaitForPaint(control, counter));
         control.put(chart::kDisplayMode, std::int16_t{-1});
         QCoreApplication::processEvents();
         std::vector<float> samples(1000, 1.f);
@@ -546,11 +532,8 @@ private slots:
         QFETCH(int, mode);
         ChartControl control;
         control.resize(600, 400);
-        PaintCounter counter;
-        control.installEventFilter(&counter);
-        control.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&control));
-        QTRY_VERIFY(counter.paints > 0);
+        PaintCounter counter(&control);
+        QVERIFY(ShowAndWaitForPaint(control, counter));
         control.put(chart::kDisplayMode, static_cast<std::int16_t>(mode));
         QTest::qWait(50);
         const int before = counter.paints;
@@ -589,11 +572,8 @@ private slots:
         QFETCH(int, frameMs);
         ChartControl control;
         control.resize(600, 400);
-        PaintCounter counter;
-        control.installEventFilter(&counter);
-        control.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&control));
-        QTRY_VERIFY(counter.paints > 0);
+        PaintCounter counter(&control);
+        QVERIFY(ShowAndWaitForPaint(control, counter));
         control.put(chart::kDisplayMode, static_cast<std::int16_t>(mode));
         QTest::qWait(50);
         const int before = counter.paints;

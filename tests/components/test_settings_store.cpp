@@ -1,21 +1,17 @@
 #include "app_error.h"
 #include "settings_store.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrova;
+using kestrova::testing::WriteFile;
 
 namespace {
 
 const QString kSection = QStringLiteral("Properties");
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 }  // namespace
 

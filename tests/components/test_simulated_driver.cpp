@@ -7,6 +7,7 @@
 #include "kestrova_sr.h"
 #include "scripted_time_source.h"
 #include "simulated_components.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@
 
 using namespace kestrova;
 using kestrova::testing::ScriptedTimeSource;
+using kestrova::testing::WriteFile;
 namespace sr = kestrova::dispid::sr;
 namespace ldd = kestrova::dispid::ldd;
 
@@ -138,13 +140,6 @@ QStringList Describe(const DriverCatalog& catalog) {
         }
     }
     return lines;
-}
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "allocation_count.h"
 #include "app_error.h"
 #include "stream_writer.h"
+#include "test_files.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,71 +21,21 @@
 
 using namespace kestrova;
 using kestrova::testing::AllocationCount;
+using kestrova::testing::FlagsName;
+using kestrova::testing::FlagsOf;
+using kestrova::testing::IsTmpfs;
+using kestrova::testing::ReadAll;
+using kestrova::testing::RealDiskFolder;
 
 namespace {
 
 constexpr std::int32_t kNormal = StreamWriter::kFlagNormal;
 constexpr std::int32_t kOverlapped = StreamWriter::kFlagOverlapped;
 constexpr std::int32_t kNoCache = StreamWriter::kFlagNoBuffering;
-constexpr std::int32_t kSequential = StreamWriter::kFlagSequentialScan;
 constexpr std::int32_t kWriteThrough = StreamWriter::kFlagWriteThrough;
 
 QString SystemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-std::int32_t FlagsOf(int mask) {
-    // The caller adds the bits in signed 32-bit arithmetic; unsigned here avoids the
-    // overflow the write-through bit would be for a plain int sum.
-    std::uint32_t flags = static_cast<std::uint32_t>(kNormal);
-    if (mask & 1) {
-        flags |= static_cast<std::uint32_t>(kOverlapped);
-    }
-    if (mask & 2) {
-        flags |= static_cast<std::uint32_t>(kNoCache);
-    }
-    if (mask & 4) {
-        flags |= static_cast<std::uint32_t>(kSequential);
-    }
-    if (mask & 8) {
-        flags |= static_cast<std::uint32_t>(kWriteThrough);
-    }
-    return static_cast<std::int32_t>(flags);
-}
-
-QString FlagsName(std::int32_t flags) {
-    QStringList parts;
-    if (flags & kOverlapped) {
-        parts << QStringLiteral("overlapped");
-    }
-    if (flags & kNoCache) {
-        parts << QStringLiteral("nocache");
-    }
-    if (flags & kSequential) {
-        parts << QStringLiteral("sequential");
-    }
-    if (flags & kWriteThrough) {
-        parts << QStringLiteral("writethrough");
-    }
-    return parts.isEmpty() ? QStringLiteral("normal") : parts.join(QLatin1Char('+'));
-}
-
-bool IsTmpfs(const QString& path) {
-    struct statfs info {};
-    return statfs(QFile::encodeName(path).constData(), &info) == 0 &&
-           (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
-}
-
-// A directory on a real disk: the build directory, else /var/tmp; never tmpfs, where
-// O_DIRECT and O_DSYNC would not be tested against a device.
-QString DiskBase() {
-    for (const QString& candidate :
-         {QStringLiteral(KESTROVA_BINARY_DIR), QStringLiteral("/var/tmp"), QDir::currentPath()}) {
-        if (QFileInfo(candidate).isDir() && !IsTmpfs(candidate)) {
-            return candidate;
-        }
-    }
-    return QString();
 }
 
 QString ShmBase() {
@@ -109,14 +58,6 @@ bool AcceptsDirect(const QString& path, bool removeAfter) {
 
 std::int32_t ExpectedHonoured(std::int32_t flags, bool directAccepted) {
     return directAccepted ? flags : (flags & ~kNoCache);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QByteArray("<cannot read>");
-    }
-    return file.readAll();
 }
 
 // Empty when equal; otherwise where the two first differ (the data is too long to print).
@@ -184,8 +125,8 @@ class TestStreamWriter : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(!DiskBase().isEmpty(), "no directory on a real disk for the data files");
-        QVERIFY(!IsTmpfs(DiskBase()));
+        QVERIFY2(!RealDiskFolder().isEmpty(), "no directory on a real disk for the data files");
+        QVERIFY(!IsTmpfs(RealDiskFolder()));
     }
 
     // The run builds 0xE8000080 by adding INT32_MIN last; reading back anything else
@@ -219,7 +160,7 @@ private slots:
             for (const bool singles : {false, true}) {
                 const QString name = QStringLiteral("disk/%1/%2")
                                          .arg(singles ? "singles" : "int16s", FlagsName(flags));
-                QTest::newRow(qPrintable(name)) << DiskBase() << flags << singles;
+                QTest::newRow(qPrintable(name)) << RealDiskFolder() << flags << singles;
             }
         }
         for (int mask = 0; mask < 16; ++mask) {
@@ -265,7 +206,7 @@ private slots:
     }
     void largeBlocksRoundTrip() {
         QFETCH(std::int32_t, flags);
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("large.dat"));
         const auto queue = static_cast<std::int32_t>(StreamWriter::kQueueBytes);
@@ -372,7 +313,7 @@ private slots:
         QCOMPARE(writer.BytesWritten(), 0);
         QVERIFY(ErrorTextOf([&] { writer.CloseFile(); }).isNull());
         // The writer is whole again: the next file works.
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         writer.OpenFile(dir.filePath(QStringLiteral("after.dat")));
         writer.WriteInt16s(counts, 40);
         writer.CloseFile();
@@ -437,7 +378,7 @@ private slots:
     }
 
     void invalidByteCountRaises() {
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         StreamWriter writer;
         writer.OpenFile(dir.filePath(QStringLiteral("bad.dat")));
         std::int16_t counts[1] = {};
@@ -457,7 +398,7 @@ private slots:
     }
     void openTruncatesAndRestartsCount() {
         QFETCH(std::int32_t, flags);
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         const QString path = dir.filePath(QStringLiteral("old.dat"));
         {
             QFile old(path);
@@ -486,7 +427,7 @@ private slots:
 
     // A second OpenFile without CloseFile finishes the first file completely.
     void openClosesPreviousFile() {
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         StreamWriter writer;
         writer.SetFlags(FlagsOf(1 | 2));
         writer.OpenFile(dir.filePath(QStringLiteral("a.dat")));
@@ -506,7 +447,7 @@ private slots:
         writer.CloseFile();
         QCOMPARE(writer.BytesWritten(), 0);
         QCOMPARE(writer.HonouredFlags(), 0);
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         writer.SetFlags(FlagsOf(15));
         writer.OpenFile(dir.filePath(QStringLiteral("c.dat")));
         writer.CloseFile();
@@ -518,7 +459,7 @@ private slots:
     // With O_DIRECT only whole blocks can reach the file before close; BytesWritten says
     // what reached it, not what was handed in.
     void noCacheCountsWhatReachedTheFile() {
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         const QString path = dir.filePath(QStringLiteral("direct.dat"));
         const bool directAccepted = AcceptsDirect(dir.filePath(QStringLiteral("probe")), true);
         StreamWriter writer;
@@ -538,7 +479,7 @@ private slots:
     // The writer thread exists only while an overlapped file is open; constructing a
     // writer (or a fake derived from it) starts nothing.
     void threadOnlyWhileOverlappedFileOpen() {
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         const int before = ThreadCount();
         auto writer = std::make_unique<StreamWriter>();
         QCOMPARE(ThreadCount(), before);
@@ -556,7 +497,7 @@ private slots:
 
     // Destroying the writer with a file open writes everything queued or staged.
     void destructorFinishesTheFile() {
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         const QString path = dir.filePath(QStringLiteral("dtor.dat"));
         QByteArray handedIn;
         {
@@ -585,7 +526,7 @@ private slots:
     }
     void writesDoNotAllocate() {
         QFETCH(std::int32_t, flags);
-        QTemporaryDir dir(DiskBase() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
         const QString path = dir.filePath(QStringLiteral("alloc.dat"));
         const auto queue = static_cast<std::int32_t>(StreamWriter::kQueueBytes);
         std::vector<std::int16_t> big(static_cast<std::size_t>(queue) + 8);

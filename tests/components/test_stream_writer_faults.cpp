@@ -3,6 +3,7 @@
 // the window, destroyed another run's data or stopped a run that could have gone on.
 #include "app_error.h"
 #include "stream_writer.h"
+#include "test_files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,13 +12,11 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/un.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +25,8 @@
 #include <thread>
 
 using namespace kestrova;
+using kestrova::testing::ReadAll;
+using kestrova::testing::RealDiskFolder;
 
 namespace {
 
@@ -70,17 +71,6 @@ namespace {
 constexpr std::int32_t kNormal = StreamWriter::kFlagNormal;
 constexpr std::int32_t kOverlapped = StreamWriter::kFlagOverlapped;
 constexpr std::int32_t kNoCache = StreamWriter::kFlagNoBuffering;
-
-bool IsTmpfs(const QString& path) {
-    struct statfs info {};
-    return statfs(QFile::encodeName(path).constData(), &info) == 0 &&
-           (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot read>");
-}
 
 QByteArray Pattern(int size, int seed) {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -215,9 +205,9 @@ private slots:
     }
     void refusedDirectWriteDropsTheFlag() {
         QFETCH(bool, overlapped);
-        const QString base = QStringLiteral(KESTROVA_BINARY_DIR);
-        if (IsTmpfs(base)) {
-            QSKIP("the build tree is on tmpfs, which takes unaligned direct writes");
+        const QString base = RealDiskFolder();
+        if (base.isEmpty()) {
+            QSKIP("no folder here is on a disk: tmpfs takes unaligned direct writes");
         }
         QTemporaryDir dir(base + QStringLiteral("/direct-refused-XXXXXX"));
         const QString name = dir.filePath(QStringLiteral("vantor.dat"));
@@ -242,13 +232,16 @@ private slots:
     }
 
     void honouredFlagsShowTheDrop() {
-        const QString base = QStringLiteral(KESTROVA_BINARY_DIR);
+        const QString base = RealDiskFolder();
+        if (base.isEmpty()) {
+            QSKIP("no file system here takes O_DIRECT and refuses its writes");
+        }
         QTemporaryDir dir(base + QStringLiteral("/direct-refused-XXXXXX"));
         const QString name = dir.filePath(QStringLiteral("vantor.dat"));
         StreamWriter writer;
         writer.SetFlags(kNormal | kNoCache);
         writer.OpenFile(name);
-        if (IsTmpfs(base) || (writer.HonouredFlags() & kNoCache) == 0) {
+        if ((writer.HonouredFlags() & kNoCache) == 0) {
             QSKIP("no file system here takes O_DIRECT and refuses its writes");
         }
         g_refuseDirectWrites = true;

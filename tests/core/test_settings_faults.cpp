@@ -4,6 +4,7 @@
 #include "app_error.h"
 #include "app_settings.h"
 #include "settings_store.h"
+#include "test_files.h"
 #include "test_settings.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@
 
 using namespace kestrova;
 using kestrova::testing::DefaultSettings;
+using kestrova::testing::ReadAll;
+using kestrova::testing::WriteFile;
 
 namespace {
 
@@ -47,17 +50,6 @@ public:
     }
     QList<ino_t> inodes;
 };
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot read>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray LargeSettingsText(qsizetype bytes) {
     QByteArray text = "[Other]\n";

@@ -6,6 +6,7 @@
 
 #include "dispids.h"
 #include "perf_counter.h"
+#include "quiet_control.h"
 #include "stream_writer.h"
 
 #include <QCoreApplication>
@@ -18,16 +19,15 @@
 using namespace kestrova;
 using kestrova::testing::AllocationCount;
 using kestrova::testing::PassRig;
+using kestrova::testing::QuietControl;
 
 namespace {
 
 /// A driver and chart that do their work without logging: the fetch fills the array
 /// like a driver copy, everything else answers with nothing. Histogram charts report
 /// themselves hidden.
-class QuietControl : public Control {
+class FetchingControl : public QuietControl {
 public:
-    void put(int, const Variant&) override {}
-    Variant get(int) override { return Variant(); }
     Variant invoke(int member, std::span<Variant> args) override {
         if (member == dispid::sr::kCopyBufferVolts) {
             const std::span<float> volts = args[3].SingleArray();
@@ -42,12 +42,10 @@ public:
         }
         return Variant();
     }
-    void putByName(const QString&, const Variant&) override {}
-    Variant getByName(const QString&) override { return Variant(false); }
     int dataCalls = 0;  ///< fetches and trace hand-overs
 };
 
-using Rig = PassRig<StreamWriter, PerfCounter, QuietControl>;
+using Rig = PassRig<StreamWriter, PerfCounter, FetchingControl>;
 
 /// Every stage working: a driver fetch, the chart, streaming into a real file, a small
 /// load and the overrun check.

@@ -1,6 +1,7 @@
 #include "paint_counter.h"
 
 #include <QEvent>
+#include <QTest>
 #include <QWidget>
 
 namespace kestrova::testing {
@@ -14,6 +15,12 @@ bool PaintCounter::eventFilter(QObject*, QEvent* event) {
         ++paints;
     }
     return false;
+}
+
+bool ShowAndWaitForPaint(QWidget& widget, const PaintCounter& counter) {
+    widget.show();
+    return QTest::qWaitForWindowExposed(&widget) &&
+           QTest::qWaitFor([&counter] { return counter.paints > 0; });
 }
 
 }  // namespace kestrova::testing

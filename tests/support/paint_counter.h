@@ -18,4 +18,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+/// Shows `widget` and waits until it is on screen and `counter` has seen its first paint;
+/// false when either does not happen within the usual wait of a test.
+[[nodiscard]] bool ShowAndWaitForPaint(QWidget& widget, const PaintCounter& counter);
+
 }  // namespace kestrova::testing

@@ -2,8 +2,8 @@
 
 #include "code_x.h"
 #include "perf_counter.h"
+#include "quiet_control.h"
 #include "run_rig.h"
-#include "silent_control.h"
 #include "stream_writer.h"
 
 #include <QDir>
@@ -30,8 +30,8 @@ RunParts Parts(const WindowOptions& options, const QString& folder, Control& cha
         return SimulatedRunParts(settings.Build(), chart);
     }
     return RunParts{settings.Build(),
-                    std::make_unique<SilentControl>(),
-                    std::make_unique<SilentControl>(),
+                    std::make_unique<QuietControl>(Variant(std::int32_t{0})),
+                    std::make_unique<QuietControl>(Variant(std::int32_t{0})),
                     std::make_unique<StreamWriter>(),
                     std::make_unique<PerfCounter>(),
                     chart};

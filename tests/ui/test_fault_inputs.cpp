@@ -3,6 +3,7 @@
 // the real window: a clear message or a normalised value, never a crash, a hang, a lost
 // settings file or a removed file that the program did not create.
 #include "driver_catalog.h"
+#include "test_files.h"
 #include "window_rig.h"
 
 #include <QApplication>
@@ -24,24 +25,15 @@
 #include <limits>
 
 using namespace kestrova;
+using kestrova::testing::ReadAll;
 using kestrova::testing::WindowOptions;
 using kestrova::testing::WindowRig;
+using kestrova::testing::WriteFile;
 
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot read>");
-}
 
 // A start and a stop as the user makes them: the simulated loop returns once stopped, a
 // driver run is stopped after a moment.

@@ -2,6 +2,7 @@
 #include "chart_control.h"
 #include "dispids.h"
 #include "histogram_window.h"
+#include "paint_counter.h"
 #include "run_model.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <numeric>
 
 using namespace kestrova;
+using kestrova::testing::PaintCounter;
 namespace chart = kestrova::dispid::chart;
 
 Q_DECLARE_METATYPE(kestrova::HistogramKind)
@@ -72,21 +74,6 @@ QString Readout(HistogramWindow* window, const char* name) {
 int Scale(HistogramWindow* window, int member) {
     return window->Histo().get(member).ToInt32();
 }
-
-/// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // disk, the load that was injected, what a screen reader hears, and the way the program
 // ends on a signal. No upper time bound here: those live in bench/.
 #include "termination_signals.h"
+#include "test_files.h"
 #include "window_rig.h"
 
 #include <QAccessible>
@@ -19,6 +20,9 @@
 #include <cstdio>
 
 using namespace kestrova;
+using kestrova::testing::FlagsName;
+using kestrova::testing::FlagsOf;
+using kestrova::testing::RealDiskFolder;
 using kestrova::testing::WindowRig;
 
 namespace {
@@ -27,23 +31,6 @@ constexpr int kOverlapped = 1;
 constexpr int kNoCache = 2;
 constexpr int kSequential = 4;
 constexpr int kWriteThrough = 8;
-
-QString FlagsName(int mask) {
-    QStringList parts;
-    if (mask & kOverlapped) {
-        parts << QStringLiteral("overlapped");
-    }
-    if (mask & kNoCache) {
-        parts << QStringLiteral("no cache");
-    }
-    if (mask & kSequential) {
-        parts << QStringLiteral("sequential");
-    }
-    if (mask & kWriteThrough) {
-        parts << QStringLiteral("write-through");
-    }
-    return parts.isEmpty() ? QStringLiteral("plain") : parts.join(QLatin1String(", "));
-}
 
 // What "#####,###" shows for a whole number: grouped by thousands, empty for 0.
 QString GroupedWhole(qint64 value) {
@@ -87,12 +74,12 @@ private slots:
     void totalDataIsTheFileSize_data() {
         QTest::addColumn<int>("flags");
         for (int mask = 0; mask < 16; ++mask) {
-            QTest::newRow(qPrintable(FlagsName(mask))) << mask;
+            QTest::newRow(qPrintable(FlagsName(FlagsOf(mask)))) << mask;
         }
     }
     void totalDataIsTheFileSize() {
         QFETCH(int, flags);
-        QTemporaryDir dir(QStringLiteral(KESTROVA_BINARY_DIR "/ground-truth-XXXXXX"));
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/ground-truth-XXXXXX"));
         WindowRig app({.folder = dir.path()});
         AppSettings& s = app.data.Settings;
         s.SampleNumber = 1001;  // 4004 bytes a buffer: never a whole number of blocks
