@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace kestrova {
@@ -34,27 +33,11 @@ enum class ChartStyle {
 /// histogram); vertical units are those of the samples: volts, raw counts, or bin counts
 /// times the gain. Owned by its parent window; used on the user-interface thread only.
 ///
-/// Members (arguments in call order; any numeric kind the Variant converts is accepted):
-///
-/// | member              | access | value                                              |
-/// |---------------------|--------|----------------------------------------------------|
-/// | 112 kTraceData      | invoke | I2 1; I4& count; R4[] volts or I2[] counts; 0; 0; 0 |
-/// | 19 kDisplayMode     | put    | 0 repaint when idle, -1 repaint inside the call,    |
-/// |                     |        | n > 0 repaint every n ms (not faster than 60/s)    |
-/// | 45 kScaleSelect     | put    | axis selector, kept (the callers always send 1)    |
-/// | 46 / 48             | put    | horizontal start / span (a span <= 0 draws as 1)   |
-/// | 47 / 49             | put    | vertical start / span (a span <= 0 draws as 1)     |
-/// | 43 kScaleCommit     | put    | redraws with the scales set (they apply at once)   |
-/// | 57 kApplyLayout     | put    | redraws with the scales set                        |
-/// | 103 kPointsPerTrace | put    | preallocates trace storage for that many points    |
-/// | 97 kSampleFormat    | put    | 6 volts, 2 raw counts (see below)                  |
-/// | -515 kWindowHandle  | get    | I4: an identifier, stable for the chart's life     |
-/// | "ChartData"         | invoke | I2 1; I4& count; I4[] bins; 0; 0; 0                |
-/// | "ChnXformGain"      | put    | R8: every drawn value is multiplied by it (1);     |
-/// |                     |        | the same gain again redraws nothing                |
-/// | "ChnDspAction"      | put    | kept (a changed gain is what redraws)              |
-/// | "Chn_Select", "ChnDataXform", "ChnXform_Select", "ChnData_Dimension": kept           |
-/// | "Visible"           | both   | the chart's own flag (see SetChartVisible)         |
+/// Members: one table in chart_control.cpp lists each member, by number or by name, with
+/// what a caller may do with it (get, put, invoke) and its value; any numeric kind the
+/// Variant converts is accepted. The trace hand-over is member 112 kTraceData (volts or
+/// counts) or "ChartData" (bins): I2 1; I4& count; the samples; 0; 0; 0. -515
+/// kWindowHandle reads an identifier stable for the chart's life, never a native handle.
 ///
 /// Every put member also reads back through get (by number or name). Anything else
 /// raises "Member not found: <member>". A hand-over keeps a copy of the samples (the
@@ -141,10 +124,12 @@ protected:
 private:
     enum class TraceKind { None, Volts, Counts, Bins };
 
-    /// False for a member that has no put.
-    bool PutNamed(dispid::chart::NamedMember member, const Variant& value);
-    /// Nothing for a member that has no get.
-    std::optional<Variant> GetNamed(dispid::chart::NamedMember member);
+    // The member table (chart_control.cpp) and what its rows call.
+    struct Member;
+    struct Members;
+    void SetScale(double& field, const Variant& value);
+    void SetGain(const Variant& value);
+    std::int32_t WindowHandle() const;
 
     void HandOver(std::span<Variant> args);
     /// Takes the count of a hand-over, and with `keep` a copy of the samples.
@@ -163,6 +148,8 @@ private:
     void PreallocateTrace(std::int32_t points);
     void UpdateAccessibleDescription();
 
+    // Layout and painting (chart_painting.cpp).
+    void SetUpPainting();
     void EnsureLayout();
     void RebuildBackground();
     void BuildTraceGeometry();

@@ -228,6 +228,8 @@ private slots:
         QTest::newRow("display mode below -1") << 10 << "Invalid property value";
         QTest::newRow("gain not finite") << 11 << "Invalid property value";
         QTest::newRow("negative points per trace") << 12 << "Invalid property value";
+        QTest::newRow("the hand-over method put") << 13 << "Member not found: 112";
+        QTest::newRow("the hand-over method read by name") << 14 << "Member not found: ChartData";
     }
     void faultsRaise() {
         QFETCH(int, fault);
@@ -286,6 +288,12 @@ private slots:
                     break;
                 case 12:
                     control.put(chart::kPointsPerTrace, std::int32_t{-5});
+                    break;
+                case 13:
+                    control.put(chart::kTraceData, std::int32_t{1});
+                    break;
+                case 14:
+                    control.getByName(QString::fromLatin1(chart::kChartData));
                     break;
             }
         });
