@@ -209,7 +209,7 @@ void KestrovaSR::Refresh() {
             return;
         case sr::kRequestStop:
             // Sent at every stop of the program, also when nothing was started.
-            StopClock();
+            EndRun();
             SetResult(Result::Ok, QString());
             return;
         default:
@@ -249,7 +249,7 @@ const DriverCatalog::Device* KestrovaSR::SelectedDevice() {
 
 // Initialising resets the device, which ends an acquisition this control was running.
 void KestrovaSR::Initialize() {
-    StopClock();
+    EndRun();
     if (SelectedDevice() != nullptr) {
         SetResult(Result::Ok, QString());
     }
@@ -351,6 +351,15 @@ void KestrovaSR::Start() {
                            .arg(QString::fromLocal8Bit(error.what())));
     }
     SetResult(Result::Ok, QString());
+}
+
+// A real driver's stop cancels the notifications it has not delivered yet: the events of
+// the run still queued are dropped, so that no buffer is handed on as part of a run that
+// has ended. The delivery under way (a handler that stops the run inside its pass) runs to
+// its end.
+void KestrovaSR::EndRun() {
+    StopClock();
+    ++m_generation;
 }
 
 void KestrovaSR::StopClock() {

@@ -2,6 +2,7 @@
 // error, its report and its JSON.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -231,6 +232,72 @@ private slots:
         QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
         QVERIFY2(result.err.startsWith(QStringLiteral("kestrova-run: ") + reason),
                  qPrintable(result.err));
+    }
+
+    // A run that ends with buffer events still queued reports exactly the buffers in its
+    // file: the buffers are counted by the passes, the file by its bytes. The overrun:
+    // 200 us of load per 100 us buffer with a ring of 1000, so two events queue behind
+    // every pass. The pause: the whole program stopped for 2 s mid-way (a loaded machine,
+    // a debugger), after which the buffers due arrive in a burst that reaches past the
+    // run's end (its 1500 buffers, or the overrun that a pass stopped inside finds). The
+    // file exists before the run, so the runner leaves it behind.
+    void buffersCountedAreTheBuffersInTheFile_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("pause");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("overrun with events queued")
+            << QStringList{QStringLiteral("--buffers=50"),
+                           QStringLiteral("--SamplingRate=100000"),
+                           QStringLiteral("--SampleNumber=10"),
+                           QStringLiteral("--BufferNumber=1000"),
+                           QStringLiteral("--AddCPUOverhead=1"),
+                           QStringLiteral("--BufferOverhead=200")}
+            << false << "overrun";
+        QTest::newRow("paused mid-way")
+            << QStringList{QStringLiteral("--buffers=1500"),
+                           QStringLiteral("--SamplingRate=10000"),
+                           QStringLiteral("--SampleNumber=10"),
+                           QStringLiteral("--BufferNumber=5000"),
+                           QStringLiteral("--AddCPUOverhead=1"),
+                           QStringLiteral("--BufferOverhead=100")}
+            << true << "";  // an overrun when the pause fell inside a pass
+    }
+    void buffersCountedAreTheBuffersInTheFile() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, pause);
+        QFETCH(QString, outcome);
+        constexpr qint64 kBytesPerBuffer = 10 * 4;  // SampleNumber 10, as volts
+        Runner runner;
+        QFile existing(runner.DataFile());
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        arguments << QStringLiteral("--json") << QStringLiteral("--EnableDataConversion=1");
+        QProcess* process = runner.Start(arguments);
+        QVERIFY(process->waitForStarted());
+        if (pause) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(runner.DataFile()).size() > 0, 60000);
+            const auto pid = static_cast<pid_t>(process->processId());
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+            QTest::qWait(2000);
+            QCOMPARE(::kill(pid, SIGCONT), 0);
+        }
+        QVERIFY(process->waitForFinished(120'000));
+        const Result result = runner.Collect();
+        const QJsonObject json = Parse(result.out);
+        if (!outcome.isEmpty()) {
+            QCOMPARE(json[QStringLiteral("outcome")].toString(), outcome);
+        }
+        const qint64 fileBytes = QFileInfo(runner.DataFile()).size();
+        QCOMPARE(fileBytes % kBytesPerBuffer, 0);
+        const qint64 buffers = json[QStringLiteral("buffers")].toInteger();
+        QCOMPARE(buffers, fileBytes / kBytesPerBuffer);
+        for (const char* name : {"bufferInterval", "diskWrite", "totalTime"}) {
+            QCOMPARE(
+                json[QStringLiteral("histograms")][QLatin1String(name)][QStringLiteral("count")]
+                    .toInteger(),
+                buffers);
+        }
+        QVERIFY(buffers > 0);
     }
 
     void aSignalEndsTheRunAsInterrupted() {
