@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,18 @@ public:
     /// the handle. User-interface thread.
     static KestrovaSR* FindByHandle(std::int32_t handle);
 
+    /// Why the start request now held in the members would be refused.
+    struct Refusal {
+        Result code = Result::Ok;
+        QString text;
+    };
+    /// The start's own checks of the request (driver, device, mode, samples, buffers,
+    /// timebase, rate, ring size), without starting, stopping or resetting anything:
+    /// nothing when a start would accept the request. A caller that must not end a
+    /// running acquisition for a request that would be refused asks first. The control's
+    /// thread.
+    std::optional<Refusal> CheckStartRequest() const;
+
     void put(int member, const Variant& value) override;
     Variant get(int member) override;
     Variant invoke(int member, std::span<Variant> args) override;
@@ -101,6 +114,7 @@ private:
     void SetResult(Result code, const QString& text);
     void Initialize();
     void Start();
+    const DriverCatalog::Device* LookUpDevice(Refusal& refusal) const;
     const DriverCatalog::Device* SelectedDevice();
     std::int32_t Setting(int member) const;
 
