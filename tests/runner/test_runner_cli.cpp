@@ -300,12 +300,42 @@ private slots:
         QVERIFY(buffers > 0);
     }
 
+    // SIGINT, SIGTERM and SIGHUP end the run cleanly; under `nohup` SIGHUP stays ignored
+    // and the run goes on until a SIGINT.
+    void aSignalEndsTheRunAsInterrupted_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("nohup");
+        QTest::newRow("SIGINT") << int{SIGINT} << false;
+        QTest::newRow("SIGTERM") << int{SIGTERM} << false;
+        QTest::newRow("SIGHUP") << int{SIGHUP} << false;
+        QTest::newRow("SIGHUP under nohup") << int{SIGHUP} << true;
+    }
     void aSignalEndsTheRunAsInterrupted() {
+        QFETCH(int, signalNumber);
+        QFETCH(bool, nohup);
         Runner runner;
-        QProcess* process = runner.Start({QStringLiteral("--seconds=60")});
-        QVERIFY(process->waitForStarted());
-        QTest::qWait(1500);
-        ::kill(static_cast<pid_t>(process->processId()), SIGINT);
+        QProcess* process = nullptr;
+        {
+            struct sigaction ignore {};
+            struct sigaction previous {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            if (nohup) {
+                ::sigaction(SIGHUP, &ignore, &previous);  // inherited by the runner
+            }
+            process = runner.Start({QStringLiteral("--seconds=60")});
+            QVERIFY(process->waitForStarted());
+            if (nohup) {
+                ::sigaction(SIGHUP, &previous, nullptr);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(runner.DataFile()).size() > 0, 60000);  // running
+        const auto pid = static_cast<pid_t>(process->processId());
+        ::kill(pid, signalNumber);
+        if (nohup) {
+            QVERIFY(!process->waitForFinished(1500));
+            ::kill(pid, SIGINT);
+        }
         QVERIFY(process->waitForFinished(20'000));
         const Result result = runner.Collect();
         QCOMPARE(result.status, 130);
