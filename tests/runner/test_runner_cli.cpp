@@ -26,11 +26,13 @@ public:
 
     QString DataFile() const { return m_dir.filePath(QStringLiteral("run.dat")); }
     QString ConfigFolder() const { return m_dir.filePath(QStringLiteral("config")); }
+    QString FilePath(const QString& name) const { return m_dir.filePath(name); }
 
     QProcess* Start(QStringList arguments) {
         m_process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigFolder());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_dir.filePath(QStringLiteral("state")));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the runner chooses offscreen itself
         m_process->setProcessEnvironment(env);
         arguments.prepend(QStringLiteral("--FileName=") + DataFile());
@@ -341,6 +343,38 @@ private slots:
         QCOMPARE(result.status, 130);
         QCOMPARE(result.err, QStringLiteral("kestrova-run: interrupted\n"));
         QVERIFY(result.out.contains(QStringLiteral("Outcome: interrupted")));
+        QVERIFY(!QFile::exists(runner.DataFile()));
+    }
+
+    // A run killed outright (SIGKILL) leaves its data file behind. The next runner that
+    // runs on that very file removes it at its end, since the program created it; one
+    // that runs on another file leaves it, as it may be the killed run's only data.
+    void aKilledRunsFileGoesWithTheNextRunOnIt() {
+        Runner runner;
+        QProcess* process = runner.Start({QStringLiteral("--seconds=60")});
+        QVERIFY(process->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(runner.DataFile()).size() > 0, 60000);
+        ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
+        QVERIFY(process->waitForFinished(20'000));
+        QVERIFY(QFile::exists(runner.DataFile()));
+
+        const QStringList shortRun{QStringLiteral("--buffers=20"),
+                                   QStringLiteral("--DisableDataAcquisition=1")};
+        const QString other = runner.FilePath(QStringLiteral("other.dat"));
+        const Result elsewhere =
+            runner.Run(shortRun + QStringList{QStringLiteral("--FileName=") + other});
+        QCOMPARE(elsewhere.status, 0);
+        QVERIFY(!QFile::exists(other));
+        QVERIFY(QFile::exists(runner.DataFile()));
+        // Refused at the start, before the file is opened: the file is not touched either.
+        const Result refused =
+            runner.Run(shortRun + QStringList{QStringLiteral("--AddCPUOverhead=1"),
+                                              QStringLiteral("--BufferOverhead=20000000")});
+        QCOMPARE(refused.status, 2);
+        QVERIFY(QFile::exists(runner.DataFile()));
+
+        const Result again = runner.Run(shortRun);
+        QCOMPARE(again.status, 0);
         QVERIFY(!QFile::exists(runner.DataFile()));
     }
 };
