@@ -26,6 +26,9 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     using namespace kestrova;
+    // Caught before the settings are read: a signal that arrives during the load is acted
+    // on once the load sequence is done, so that a half-loaded record is never saved.
+    TerminationSignals termination;
     SettingsStore store;
     AppSettings settings;
     LoadSettings(settings, store);
@@ -40,6 +43,6 @@ int main(int argc, char* argv[]) {
     Run run(SimulatedDriverParts(std::move(settings), catalog, chart));
     MainWindow window(run, chart, store, factory);
     window.ShowAndLoad();
-    CloseOnTerminationSignals(window, run.Controller());
+    CloseOnTerminationSignals(window, run.Controller(), termination);
     return QApplication::exec();
 }

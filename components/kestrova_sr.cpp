@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <system_error>
 
 namespace kestrova {
@@ -83,6 +84,15 @@ void CheckCopyRange(std::int32_t first, std::int32_t count, std::int32_t samples
 
 QString RateText(double rate) {
     return QString::number(rate, 'g', 10);
+}
+
+QString RingTooLargeText(std::int32_t buffers, std::int32_t samples) {
+    return QStringLiteral(
+               "A ring of %1 buffers of %2 samples exceeds the device memory of %3 "
+               "samples")
+        .arg(buffers)
+        .arg(samples)
+        .arg(KestrovaSR::kMaxRingSamples);
 }
 
 }  // namespace
@@ -209,7 +219,7 @@ void KestrovaSR::Refresh() {
             return;
         case sr::kRequestStop:
             // Sent at every stop of the program, also when nothing was started.
-            StopClock();
+            EndRun();
             SetResult(Result::Ok, QString());
             return;
         default:
@@ -228,31 +238,92 @@ std::int32_t KestrovaSR::Setting(int member) const {
     return found == m_settings.end() ? 0 : found->second.ToInt32();
 }
 
-const DriverCatalog::Device* KestrovaSR::SelectedDevice() {
+const DriverCatalog::Device* KestrovaSR::LookUpDevice(Refusal& refusal) const {
     if (m_driverName.isEmpty()) {
-        SetResult(Result::NoDriver, QStringLiteral("No driver selected"));
+        refusal = {Result::NoDriver, QStringLiteral("No driver selected")};
         return nullptr;
     }
     if (m_catalog->FindDriver(m_driverName) == nullptr) {
-        SetResult(Result::UnknownDriver,
-                  QStringLiteral("Driver %1 is not installed").arg(m_driverName));
+        refusal = {Result::UnknownDriver,
+                   QStringLiteral("Driver %1 is not installed").arg(m_driverName)};
         return nullptr;
     }
     const DriverCatalog::Device* device = m_catalog->FindDevice(m_driverName, m_deviceNumber);
     if (device == nullptr) {
-        SetResult(Result::UnknownDevice, QStringLiteral("Device %1 of driver %2 does not exist")
-                                             .arg(m_deviceNumber)
-                                             .arg(m_driverName));
+        refusal = {Result::UnknownDevice, QStringLiteral("Device %1 of driver %2 does not exist")
+                                              .arg(m_deviceNumber)
+                                              .arg(m_driverName)};
+    }
+    return device;
+}
+
+const DriverCatalog::Device* KestrovaSR::SelectedDevice() {
+    Refusal refusal;
+    const DriverCatalog::Device* device = LookUpDevice(refusal);
+    if (device == nullptr) {
+        SetResult(refusal.code, refusal.text);
     }
     return device;
 }
 
 // Initialising resets the device, which ends an acquisition this control was running.
 void KestrovaSR::Initialize() {
-    StopClock();
+    EndRun();
     if (SelectedDevice() != nullptr) {
         SetResult(Result::Ok, QString());
     }
+}
+
+std::optional<KestrovaSR::Refusal> KestrovaSR::CheckStartRequest() const {
+    Refusal refusal;
+    const DriverCatalog::Device* device = LookUpDevice(refusal);
+    if (device == nullptr) {
+        return refusal;
+    }
+    const std::int32_t mode = Setting(sr::kRequestMode);
+    if (mode != 2 && mode != 3) {
+        return Refusal{Result::InvalidMode,
+                       QStringLiteral("Request mode %1 is not valid: use 2 or 3").arg(mode)};
+    }
+    if ((mode == 2 && !device->supportsMode2) || (mode == 3 && !device->supportsMode3)) {
+        return Refusal{Result::UnsupportedMode,
+                       QStringLiteral("Request mode %1 is not supported by device %2 of driver %3")
+                           .arg(mode)
+                           .arg(device->number)
+                           .arg(m_driverName)};
+    }
+    const std::int32_t samples = Setting(sr::kSamplesPerBuffer);
+    if (samples < 1) {
+        return Refusal{
+            Result::InvalidSampleCount,
+            QStringLiteral("Samples per buffer must be at least 1 (requested %1)").arg(samples)};
+    }
+    const std::int32_t buffers = Setting(sr::kBufferCount);
+    if (buffers < 2 || buffers > kMaxBufferCount) {
+        return Refusal{Result::InvalidBufferCount,
+                       QStringLiteral("The buffer count must be from 2 to %1 (requested %2)")
+                           .arg(kMaxBufferCount)
+                           .arg(buffers)};
+    }
+    const std::int32_t ticks = Setting(sr::kTimebaseCount);
+    if (ticks < 1) {
+        return Refusal{
+            Result::InvalidTimebase,
+            QStringLiteral("Timebase count %1 is not valid: it must be at least 1").arg(ticks)};
+    }
+    // rate = ticks per second / ticks <= maximum, compared in whole numbers.
+    if (std::int64_t{ticks} * device->maxSamplingRate < kTimebaseTicksPerSecond) {
+        return Refusal{
+            Result::RateTooHigh,
+            QStringLiteral("Sampling rate %1 Hz exceeds the maximum of %2 Hz of device %3")
+                .arg(RateText(static_cast<double>(kTimebaseTicksPerSecond) / ticks))
+                .arg(device->maxSamplingRate)
+                .arg(device->number)};
+    }
+    if (std::int64_t{samples} * buffers > kMaxRingSamples) {
+        return Refusal{Result::RingTooLarge, RingTooLargeText(buffers, samples)};
+    }
+    return std::nullopt;
 }
 
 void KestrovaSR::Start() {
@@ -262,70 +333,20 @@ void KestrovaSR::Start() {
     }
     StopClock();  // joins a clock that ended by itself after a data loss
 
-    const DriverCatalog::Device* device = SelectedDevice();
-    if (device == nullptr) {
+    if (const std::optional<Refusal> refusal = CheckStartRequest()) {
+        SetResult(refusal->code, refusal->text);
         return;
     }
-    const std::int32_t mode = Setting(sr::kRequestMode);
-    if (mode != 2 && mode != 3) {
-        SetResult(Result::InvalidMode,
-                  QStringLiteral("Request mode %1 is not valid: use 2 or 3").arg(mode));
-        return;
-    }
-    if ((mode == 2 && !device->supportsMode2) || (mode == 3 && !device->supportsMode3)) {
-        SetResult(Result::UnsupportedMode,
-                  QStringLiteral("Request mode %1 is not supported by device %2 of driver %3")
-                      .arg(mode)
-                      .arg(device->number)
-                      .arg(m_driverName));
-        return;
-    }
+    const DriverCatalog::Device* device = m_catalog->FindDevice(m_driverName, m_deviceNumber);
     const std::int32_t samples = Setting(sr::kSamplesPerBuffer);
-    if (samples < 1) {
-        SetResult(
-            Result::InvalidSampleCount,
-            QStringLiteral("Samples per buffer must be at least 1 (requested %1)").arg(samples));
-        return;
-    }
     const std::int32_t buffers = Setting(sr::kBufferCount);
-    if (buffers < 2 || buffers > kMaxBufferCount) {
-        SetResult(Result::InvalidBufferCount,
-                  QStringLiteral("The buffer count must be from 2 to %1 (requested %2)")
-                      .arg(kMaxBufferCount)
-                      .arg(buffers));
-        return;
-    }
     const std::int32_t ticks = Setting(sr::kTimebaseCount);
-    if (ticks < 1) {
-        SetResult(
-            Result::InvalidTimebase,
-            QStringLiteral("Timebase count %1 is not valid: it must be at least 1").arg(ticks));
-        return;
-    }
-    // rate = ticks per second / ticks <= maximum, compared in whole numbers.
-    if (std::int64_t{ticks} * device->maxSamplingRate < kTimebaseTicksPerSecond) {
-        SetResult(Result::RateTooHigh,
-                  QStringLiteral("Sampling rate %1 Hz exceeds the maximum of %2 Hz of device %3")
-                      .arg(RateText(static_cast<double>(kTimebaseTicksPerSecond) / ticks))
-                      .arg(device->maxSamplingRate)
-                      .arg(device->number));
-        return;
-    }
     const std::int64_t ringSamples = std::int64_t{samples} * buffers;
-    const QString ringTooLarge =
-        QStringLiteral("A ring of %1 buffers of %2 samples exceeds the device memory of %3 samples")
-            .arg(buffers)
-            .arg(samples)
-            .arg(kMaxRingSamples);
-    if (ringSamples > kMaxRingSamples) {
-        SetResult(Result::RingTooLarge, ringTooLarge);
-        return;
-    }
     try {
         const std::lock_guard lock(m_ringMutex);
         m_ring.assign(static_cast<std::size_t>(ringSamples), 0);
     } catch (const std::bad_alloc&) {
-        SetResult(Result::RingTooLarge, ringTooLarge);
+        SetResult(Result::RingTooLarge, RingTooLargeText(buffers, samples));
         return;
     }
     const double halfScale = std::ldexp(1.0, device->adcBits - 1);
@@ -351,6 +372,15 @@ void KestrovaSR::Start() {
                            .arg(QString::fromLocal8Bit(error.what())));
     }
     SetResult(Result::Ok, QString());
+}
+
+// A real driver's stop cancels the notifications it has not delivered yet: the events of
+// the run still queued are dropped, so that no buffer is handed on as part of a run that
+// has ended. The delivery under way (a handler that stops the run inside its pass) runs to
+// its end.
+void KestrovaSR::EndRun() {
+    StopClock();
+    ++m_generation;
 }
 
 void KestrovaSR::StopClock() {

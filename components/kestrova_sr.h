@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,8 +24,10 @@ namespace kestrova {
 /// acquisition request member by member, executes it on Refresh (initialise, start, stop)
 /// and, once started, runs an acquisition clock thread that fills a ring of buffers with a
 /// test signal in 16-bit counts and raises event 9 per filled buffer (event 11 on data
-/// loss) on the thread that created the control. Created and used by its owner on the
-/// user-interface thread; the owner's event loop must run for events to arrive.
+/// loss) on the thread that created the control. A stop (or an initialise) ends the
+/// delivery of the run's events still queued, as a real driver cancels its pending
+/// notifications. Created and used by its owner on the user-interface thread; the owner's
+/// event loop must run for events to arrive.
 ///
 /// Timebase: method 151 turns a sample period into a count of 1 ns ticks (period × 1e9,
 /// rounded); the start request takes the rate as 1e9 / member 33.
@@ -79,6 +82,18 @@ public:
     /// the handle. User-interface thread.
     static KestrovaSR* FindByHandle(std::int32_t handle);
 
+    /// Why the start request now held in the members would be refused.
+    struct Refusal {
+        Result code = Result::Ok;
+        QString text;
+    };
+    /// The start's own checks of the request (driver, device, mode, samples, buffers,
+    /// timebase, rate, ring size), without starting, stopping or resetting anything:
+    /// nothing when a start would accept the request. A caller that must not end a
+    /// running acquisition for a request that would be refused asks first. The control's
+    /// thread.
+    std::optional<Refusal> CheckStartRequest() const;
+
     void put(int member, const Variant& value) override;
     Variant get(int member) override;
     Variant invoke(int member, std::span<Variant> args) override;
@@ -99,6 +114,7 @@ private:
     void SetResult(Result code, const QString& text);
     void Initialize();
     void Start();
+    const DriverCatalog::Device* LookUpDevice(Refusal& refusal) const;
     const DriverCatalog::Device* SelectedDevice();
     std::int32_t Setting(int member) const;
 
@@ -107,6 +123,7 @@ private:
     void CopyCounts(std::span<Variant> args);
     std::int32_t CheckedBufferIndex(const Variant& index) const;
 
+    void EndRun();
     void StopClock();
     void RunClock(RunPlan plan);
     // One sine period of the test signal, in counts: a few periods show in any chart.
@@ -147,8 +164,8 @@ private:
     // Events of the current run whose delivery to the sink has returned; the clock reads
     // it to tell when the ring is full. Reset by Start before the clock starts.
     std::atomic<std::int64_t> m_handled{0};
-    // Bumped by every start, so that events queued by an earlier run are dropped.
-    // User-interface thread only.
+    // Bumped by every start and every stop, so that events queued by a run that has ended
+    // are dropped. User-interface thread only.
     std::uint64_t m_generation = 0;
 
     // Lives on the creating thread: queued deliveries run there, and deleting it discards

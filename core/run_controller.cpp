@@ -287,8 +287,12 @@ QString RunController::FinishClose(SettingsStore& store) {
             m_host->UnloadHistogramWindows();
         }
     });
-    RunStep([&] { m_dataFiles.RemoveIfCreated(m_parts.data.Settings.FileName); });
+    RunStep([&] { RemoveCreatedDataFile(); });
     return saveFailure;
+}
+
+bool RunController::RemoveCreatedDataFile() {
+    return m_dataFiles.RemoveIfCreated(m_parts.data.Settings.FileName);
 }
 
 }  // namespace kestrova

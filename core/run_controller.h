@@ -56,6 +56,10 @@ public:
     /// created it. A failing step does not stop the next one. Returns the text of a failed
     /// save (null when the settings were saved), so that the user learns they were not kept.
     QString FinishClose(SettingsStore& store);
+    /// The close sequence's last step alone, for a caller that ends without the others
+    /// (the runner): removes the data file when the program created it and this run
+    /// control ran on it. Returns true when a file was removed.
+    bool RemoveCreatedDataFile();
 
     AcquisitionSetup& Acquisition() { return m_acquisition; }
 

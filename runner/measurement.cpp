@@ -164,7 +164,10 @@ MeasurementResult Measurement::Execute() {
         bound.start(static_cast<int>(std::min(m_seconds * 1e3, 2e9)));
     }
     progress.start();
-    m_run.Controller().StartRun();  // with acquisition disabled: returns once stopped
+    // A signal taken while the run was being set up ends the measurement before it starts.
+    if (!m_interrupted) {
+        m_run.Controller().StartRun();  // with acquisition disabled: returns once stopped
+    }
 
     bool refused = false;
     if (m_run.Controller().IsRunning() && model.PanelText(1) != kRunning) {

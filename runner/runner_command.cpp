@@ -1,6 +1,5 @@
 #include "runner_command.h"
 
-#include "data_file_tracker.h"
 #include "json_report.h"
 #include "measurement.h"
 #include "preflight.h"
@@ -92,10 +91,6 @@ int RunnerCommand::Execute(const QStringList& arguments) {
 MeasurementResult RunnerCommand::RunOnce(const AppSettings& settings, double seconds,
                                          std::int64_t buffers) {
     std::unique_ptr<Run> run = m_makeRun(settings);
-    // The runner removes the data file it made, as the program does when it closes; a
-    // file that was there before stays.
-    DataFileTracker files;
-    files.BeforeOpen(settings.FileName);
     Measurement measurement(*run, seconds, buffers);
     if (m_progress) {
         measurement.SetProgress([this](const MeasureProgress& p) {
@@ -108,8 +103,9 @@ MeasurementResult RunnerCommand::RunOnce(const AppSettings& settings, double sec
     m_current = &measurement;
     MeasurementResult result = measurement.Execute();
     m_current = nullptr;
-    files.AfterOpen(settings.FileName);
-    files.RemoveIfCreated(settings.FileName);
+    // The runner removes the data file the program made, as the program does when it
+    // closes: only one that this run opened, never one it did not touch.
+    run->Controller().RemoveCreatedDataFile();
     return result;
 }
 

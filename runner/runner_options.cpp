@@ -198,7 +198,8 @@ QString RunnerHelpText() {
     text += QStringLiteral(
         "\n"
         "Exit status: 0 completed, 3 buffer overrun, 4 data lost, 2 refused or invalid\n"
-        "setting or option, 1 error (data file), 130 interrupted (SIGINT, SIGTERM).\n");
+        "setting or option, 1 error (data file), 130 interrupted (SIGINT, SIGTERM,\n"
+        "SIGHUP).\n");
     return text;
 }
 

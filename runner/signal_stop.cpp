@@ -6,14 +6,23 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <iterator>
 
 namespace kestrova::runner {
 
 namespace {
 
 int g_pipe[2] = {-1, -1};
-struct sigaction g_oldInt {};
-struct sigaction g_oldTerm {};
+constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_old[3];
+bool g_caught[3] = {false, false, false};
+
+// A hang-up that the runner was started to ignore (`nohup`) stays ignored.
+bool KeepIgnored(int signalNumber) {
+    struct sigaction current {};
+    return signalNumber == SIGHUP && ::sigaction(signalNumber, nullptr, &current) == 0 &&
+           current.sa_handler == SIG_IGN;
+}
 
 extern "C" void OnSignal(int) {
     const char byte = 1;
@@ -33,16 +42,23 @@ SignalStop::SignalStop(std::function<void()> onSignal) : m_onSignal(std::move(on
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &g_oldInt);
-    ::sigaction(SIGTERM, &action, &g_oldTerm);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (!KeepIgnored(kSignals[i])) {
+            g_caught[i] = ::sigaction(kSignals[i], &action, &g_old[i]) == 0;
+        }
+    }
 }
 
 SignalStop::~SignalStop() {
     if (g_pipe[0] < 0) {
         return;
     }
-    ::sigaction(SIGINT, &g_oldInt, nullptr);
-    ::sigaction(SIGTERM, &g_oldTerm, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (g_caught[i]) {
+            ::sigaction(kSignals[i], &g_old[i], nullptr);
+            g_caught[i] = false;
+        }
+    }
     m_notifier.reset();
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

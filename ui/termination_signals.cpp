@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 
 namespace kestrova {
 
@@ -17,8 +18,16 @@ namespace {
 
 // [0] is read on the user-interface thread, [1] written by the handler; -1 while unused.
 int g_wakeFds[2] = {-1, -1};
-struct sigaction g_previous[2];
-constexpr int kSignals[2] = {SIGINT, SIGTERM};
+constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previous[3];
+bool g_caught[3] = {false, false, false};
+
+// A hang-up that the program was started to ignore (`nohup`) stays ignored.
+bool KeepIgnored(int signalNumber) {
+    struct sigaction current {};
+    return signalNumber == SIGHUP && ::sigaction(signalNumber, nullptr, &current) == 0 &&
+           current.sa_handler == SIG_IGN;
+}
 
 void OnTerminationSignal(int signalNumber) {
     const int savedErrno = errno;
@@ -36,13 +45,23 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
         return;  // one instance at a time; without a socket the signals keep their default
     }
     m_notifier = new QSocketNotifier(g_wakeFds[0], QSocketNotifier::Read, this);
+    m_notifier->setEnabled(false);  // the bytes wait in the socket until Deliver
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::ReadPending);
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (KeepIgnored(kSignals[i])) {
+            continue;
+        }
         struct sigaction action {};
         action.sa_handler = &OnTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
+        g_caught[i] = ::sigaction(kSignals[i], &action, &g_previous[i]) == 0;
+    }
+}
+
+void TerminationSignals::Deliver() {
+    if (m_notifier != nullptr) {
+        m_notifier->setEnabled(true);
     }
 }
 
@@ -50,8 +69,11 @@ TerminationSignals::~TerminationSignals() {
     if (m_notifier == nullptr) {
         return;
     }
-    for (int i = 0; i < 2; ++i) {
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (g_caught[i]) {
+            ::sigaction(kSignals[i], &g_previous[i], nullptr);
+            g_caught[i] = false;
+        }
     }
     ::close(g_wakeFds[0]);
     ::close(g_wakeFds[1]);
@@ -68,16 +90,18 @@ void TerminationSignals::ReadPending() {
     }
 }
 
-void CloseOnTerminationSignals(MainWindow& window, RunController& controller) {
-    auto* watcher = new TerminationSignals(&window);
-    QObject::connect(watcher, &TerminationSignals::received, &window, [&window, &controller](int) {
-        window.SetMessageHandler(
-            [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
-        if (controller.IsRunning()) {
-            controller.StopRun();
-        }
-        window.close();
-    });
+void CloseOnTerminationSignals(MainWindow& window, RunController& controller,
+                               TerminationSignals& termination) {
+    QObject::connect(
+        &termination, &TerminationSignals::received, &window, [&window, &controller](int) {
+            window.SetMessageHandler(
+                [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+            if (controller.IsRunning()) {
+                controller.StopRun();
+            }
+            window.close();
+        });
+    termination.Deliver();
 }
 
 }  // namespace kestrova

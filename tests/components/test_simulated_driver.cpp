@@ -542,8 +542,10 @@ private slots:
         Refresh(control, sr::kRequestStop);
     }
 
-    // A stop ends the clock at once: events it queued before the stop still arrive, none
-    // after it however much time passes.
+    // A stop ends the run at once, as a real driver's stop cancels its pending
+    // notifications: events queued before the stop are not delivered, none after it
+    // however much time passes. A handler that stops the run inside its delivery (the
+    // overrun check) gets to finish; the events queued behind it are dropped.
     void stopRequests() {
         using std::chrono::milliseconds;
         KestrovaSR idle(BuiltInCatalog());
@@ -557,18 +559,42 @@ private slots:
         KestrovaSR control(BuiltInCatalog(), std::move(owned));
         control.SetEventSink(&log);
         Start(control, Request{});
-        time.Advance(milliseconds(30));
+        time.Advance(milliseconds(30));  // three buffers filled, their events queued
         QVERIFY(time.WaitForSleep());
         Refresh(control, sr::kRequestStop);
         QCOMPARE(ResultOf(control), 0);
         QVERIFY(!control.IsClockRunning());
         QCoreApplication::processEvents();
-        QCOMPARE(log.Count(kBufferFilled), 3);
+        QCOMPARE(log.entries.size(), std::size_t{0});
         time.Advance(milliseconds(1000));
         QCoreApplication::processEvents();
-        QCOMPARE(log.entries.size(), std::size_t{3});
+        QCOMPARE(log.entries.size(), std::size_t{0});
         Refresh(control, sr::kRequestStop);  // twice is fine
         QCOMPARE(ResultOf(control), 0);
+
+        // Stopped from inside the first delivery, with four more events queued.
+        Refresh(control, sr::kRequestStart);
+        QCOMPARE(ResultOf(control), 0);
+        bool finished = false;
+        log.onEvent = [&](int, std::span<Variant>) {
+            Refresh(control, sr::kRequestStop);
+            finished = true;  // the delivery carries on after the stop
+        };
+        time.Advance(milliseconds(50));
+        QVERIFY(time.WaitForSleep());
+        QCoreApplication::processEvents();
+        QVERIFY(finished);
+        QCOMPARE(log.Count(kBufferFilled), 1);
+        QCOMPARE(log.entries.front().sequence, 0);
+
+        // Initialising resets the device: its queued events go too.
+        log.onEvent = nullptr;
+        Refresh(control, sr::kRequestStart);
+        time.Advance(milliseconds(20));
+        QVERIFY(time.WaitForSleep());
+        Refresh(control, sr::kRequestInitialize);
+        QCoreApplication::processEvents();
+        QCOMPARE(log.Count(kBufferFilled), 1);
     }
 
     // Events that an earlier run left in the queue must not reach the handler as buffers
@@ -590,8 +616,8 @@ private slots:
         QCoreApplication::processEvents();
         time.Advance(milliseconds(20));  // and round again
         QVERIFY(time.WaitForSleep());
-        Refresh(control, sr::kRequestStop);
         QCoreApplication::processEvents();
+        Refresh(control, sr::kRequestStop);
         QCOMPARE(log.entries.size(), std::size_t{6});
         for (std::size_t i = 0; i < log.entries.size(); ++i) {
             QCOMPARE(log.entries[i].sequence, static_cast<int>(i));

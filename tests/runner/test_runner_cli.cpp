@@ -2,6 +2,7 @@
 // error, its report and its JSON.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,11 +26,13 @@ public:
 
     QString DataFile() const { return m_dir.filePath(QStringLiteral("run.dat")); }
     QString ConfigFolder() const { return m_dir.filePath(QStringLiteral("config")); }
+    QString FilePath(const QString& name) const { return m_dir.filePath(name); }
 
     QProcess* Start(QStringList arguments) {
         m_process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigFolder());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_dir.filePath(QStringLiteral("state")));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the runner chooses offscreen itself
         m_process->setProcessEnvironment(env);
         arguments.prepend(QStringLiteral("--FileName=") + DataFile());
@@ -233,17 +236,145 @@ private slots:
                  qPrintable(result.err));
     }
 
-    void aSignalEndsTheRunAsInterrupted() {
+    // A run that ends with buffer events still queued reports exactly the buffers in its
+    // file: the buffers are counted by the passes, the file by its bytes. The overrun:
+    // 200 us of load per 100 us buffer with a ring of 1000, so two events queue behind
+    // every pass. The pause: the whole program stopped for 2 s mid-way (a loaded machine,
+    // a debugger), after which the buffers due arrive in a burst that reaches past the
+    // run's end (its 1500 buffers, or the overrun that a pass stopped inside finds). The
+    // file exists before the run, so the runner leaves it behind.
+    void buffersCountedAreTheBuffersInTheFile_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("pause");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("overrun with events queued")
+            << QStringList{QStringLiteral("--buffers=50"),
+                           QStringLiteral("--SamplingRate=100000"),
+                           QStringLiteral("--SampleNumber=10"),
+                           QStringLiteral("--BufferNumber=1000"),
+                           QStringLiteral("--AddCPUOverhead=1"),
+                           QStringLiteral("--BufferOverhead=200")}
+            << false << "overrun";
+        QTest::newRow("paused mid-way")
+            << QStringList{QStringLiteral("--buffers=1500"),
+                           QStringLiteral("--SamplingRate=10000"),
+                           QStringLiteral("--SampleNumber=10"),
+                           QStringLiteral("--BufferNumber=5000"),
+                           QStringLiteral("--AddCPUOverhead=1"),
+                           QStringLiteral("--BufferOverhead=100")}
+            << true << "";  // an overrun when the pause fell inside a pass
+    }
+    void buffersCountedAreTheBuffersInTheFile() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, pause);
+        QFETCH(QString, outcome);
+        constexpr qint64 kBytesPerBuffer = 10 * 4;  // SampleNumber 10, as volts
         Runner runner;
-        QProcess* process = runner.Start({QStringLiteral("--seconds=60")});
+        QFile existing(runner.DataFile());
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        arguments << QStringLiteral("--json") << QStringLiteral("--EnableDataConversion=1");
+        QProcess* process = runner.Start(arguments);
         QVERIFY(process->waitForStarted());
-        QTest::qWait(1500);
-        ::kill(static_cast<pid_t>(process->processId()), SIGINT);
+        if (pause) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(runner.DataFile()).size() > 0, 60000);
+            const auto pid = static_cast<pid_t>(process->processId());
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+            QTest::qWait(2000);
+            QCOMPARE(::kill(pid, SIGCONT), 0);
+        }
+        QVERIFY(process->waitForFinished(120'000));
+        const Result result = runner.Collect();
+        const QJsonObject json = Parse(result.out);
+        if (!outcome.isEmpty()) {
+            QCOMPARE(json[QStringLiteral("outcome")].toString(), outcome);
+        }
+        const qint64 fileBytes = QFileInfo(runner.DataFile()).size();
+        QCOMPARE(fileBytes % kBytesPerBuffer, 0);
+        const qint64 buffers = json[QStringLiteral("buffers")].toInteger();
+        QCOMPARE(buffers, fileBytes / kBytesPerBuffer);
+        for (const char* name : {"bufferInterval", "diskWrite", "totalTime"}) {
+            QCOMPARE(
+                json[QStringLiteral("histograms")][QLatin1String(name)][QStringLiteral("count")]
+                    .toInteger(),
+                buffers);
+        }
+        QVERIFY(buffers > 0);
+    }
+
+    // SIGINT, SIGTERM and SIGHUP end the run cleanly; under `nohup` SIGHUP stays ignored
+    // and the run goes on until a SIGINT.
+    void aSignalEndsTheRunAsInterrupted_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("nohup");
+        QTest::newRow("SIGINT") << int{SIGINT} << false;
+        QTest::newRow("SIGTERM") << int{SIGTERM} << false;
+        QTest::newRow("SIGHUP") << int{SIGHUP} << false;
+        QTest::newRow("SIGHUP under nohup") << int{SIGHUP} << true;
+    }
+    void aSignalEndsTheRunAsInterrupted() {
+        QFETCH(int, signalNumber);
+        QFETCH(bool, nohup);
+        Runner runner;
+        QProcess* process = nullptr;
+        {
+            struct sigaction ignore {};
+            struct sigaction previous {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            if (nohup) {
+                ::sigaction(SIGHUP, &ignore, &previous);  // inherited by the runner
+            }
+            process = runner.Start({QStringLiteral("--seconds=60")});
+            QVERIFY(process->waitForStarted());
+            if (nohup) {
+                ::sigaction(SIGHUP, &previous, nullptr);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(runner.DataFile()).size() > 0, 60000);  // running
+        const auto pid = static_cast<pid_t>(process->processId());
+        ::kill(pid, signalNumber);
+        if (nohup) {
+            QVERIFY(!process->waitForFinished(1500));
+            ::kill(pid, SIGINT);
+        }
         QVERIFY(process->waitForFinished(20'000));
         const Result result = runner.Collect();
         QCOMPARE(result.status, 130);
         QCOMPARE(result.err, QStringLiteral("kestrova-run: interrupted\n"));
         QVERIFY(result.out.contains(QStringLiteral("Outcome: interrupted")));
+        QVERIFY(!QFile::exists(runner.DataFile()));
+    }
+
+    // A run killed outright (SIGKILL) leaves its data file behind. The next runner that
+    // runs on that very file removes it at its end, since the program created it; one
+    // that runs on another file leaves it, as it may be the killed run's only data.
+    void aKilledRunsFileGoesWithTheNextRunOnIt() {
+        Runner runner;
+        QProcess* process = runner.Start({QStringLiteral("--seconds=60")});
+        QVERIFY(process->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(runner.DataFile()).size() > 0, 60000);
+        ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
+        QVERIFY(process->waitForFinished(20'000));
+        QVERIFY(QFile::exists(runner.DataFile()));
+
+        const QStringList shortRun{QStringLiteral("--buffers=20"),
+                                   QStringLiteral("--DisableDataAcquisition=1")};
+        const QString other = runner.FilePath(QStringLiteral("other.dat"));
+        const Result elsewhere =
+            runner.Run(shortRun + QStringList{QStringLiteral("--FileName=") + other});
+        QCOMPARE(elsewhere.status, 0);
+        QVERIFY(!QFile::exists(other));
+        QVERIFY(QFile::exists(runner.DataFile()));
+        // Refused at the start, before the file is opened: the file is not touched either.
+        const Result refused =
+            runner.Run(shortRun + QStringList{QStringLiteral("--AddCPUOverhead=1"),
+                                              QStringLiteral("--BufferOverhead=20000000")});
+        QCOMPARE(refused.status, 2);
+        QVERIFY(QFile::exists(runner.DataFile()));
+
+        const Result again = runner.Run(shortRun);
+        QCOMPARE(again.status, 0);
         QVERIFY(!QFile::exists(runner.DataFile()));
     }
 };

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 using namespace kestrova;
 using kestrova::testing::FlagsName;
@@ -43,7 +44,9 @@ QString GroupedWhole(qint64 value) {
 }
 
 // Starts this test program again in its child role: a window that runs until a signal
-// arrives, with its data file and settings file in `folder`.
+// arrives, with its data file and settings file in `folder`, built in the order of the
+// program's entry. As "loading", it sends itself SIGHUP before its window is built and
+// loaded, and starts no run.
 constexpr char kChildRole[] = "--run-until-signal";
 
 int ChildRunUntilSignal(int argc, char* argv[]) {
@@ -51,14 +54,38 @@ int ChildRunUntilSignal(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     const bool simulated = qstrcmp(argv[3], "simulated") == 0;
+    const bool loading = qstrcmp(argv[3], "loading") == 0;
+    TerminationSignals termination;
+    if (loading) {
+        ::raise(SIGHUP);
+    }
     WindowRig window({.folder = folder, .settingsFile = QStringLiteral("settings.ini")});
     window.data.Settings.DisableDataAcquisition = simulated ? 1 : 0;
     window.data.Settings.SampleNumber = 100;
     window.data.Settings.BufferNumber = 50;
-    CloseOnTerminationSignals(*window.window, window.controller);
-    QTimer::singleShot(0, window.window.get(), [&window] { window.controller.StartRun(); });
+    CloseOnTerminationSignals(*window.window, window.controller, termination);
+    if (!loading) {
+        QTimer::singleShot(0, window.window.get(), [&window] { window.controller.StartRun(); });
+    }
     return QApplication::exec();
 }
+
+// Ignores SIGHUP while it lives, as `nohup` does for the programs it starts.
+class HangUpIgnored {
+public:
+    HangUpIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGHUP, &ignore, &m_previous);
+    }
+    ~HangUpIgnored() { ::sigaction(SIGHUP, &m_previous, nullptr); }
+    HangUpIgnored(const HangUpIgnored&) = delete;
+    HangUpIgnored& operator=(const HangUpIgnored&) = delete;
+
+private:
+    struct sigaction m_previous {};
+};
 
 }  // namespace
 
@@ -143,29 +170,52 @@ private slots:
                  QStringLiteral("n/a"));
     }
 
-    // A logout (SIGTERM) or a Ctrl+C (SIGINT) during a run ends the program as its close
-    // does: the run stops, the settings are saved, the data file it created is removed,
-    // and the exit status is 0.
+    // A logout (SIGTERM), a Ctrl+C (SIGINT) or a closed terminal (SIGHUP) during a run
+    // ends the program as its close does: the run stops, the settings are saved, the data
+    // file it created is removed, and the exit status is 0. Started under `nohup`, SIGHUP
+    // stays ignored and the run goes on until a SIGTERM. A signal that comes while the
+    // window loads is acted on once the load is done: the whole record is saved.
     void signalEndsTheProgramLikeItsClose_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<QString>("source");
-        QTest::newRow("SIGTERM, simulated loop") << int{SIGTERM} << "simulated";
-        QTest::newRow("SIGINT, simulated loop") << int{SIGINT} << "simulated";
-        QTest::newRow("SIGTERM, driver") << int{SIGTERM} << "driver";
-        QTest::newRow("SIGINT, driver") << int{SIGINT} << "driver";
+        QTest::addColumn<bool>("nohup");
+        QTest::newRow("SIGTERM, simulated loop") << int{SIGTERM} << "simulated" << false;
+        QTest::newRow("SIGINT, simulated loop") << int{SIGINT} << "simulated" << false;
+        QTest::newRow("SIGHUP, simulated loop") << int{SIGHUP} << "simulated" << false;
+        QTest::newRow("SIGTERM, driver") << int{SIGTERM} << "driver" << false;
+        QTest::newRow("SIGINT, driver") << int{SIGINT} << "driver" << false;
+        QTest::newRow("SIGHUP, driver") << int{SIGHUP} << "driver" << false;
+        QTest::newRow("SIGHUP under nohup, driver") << int{SIGHUP} << "driver" << true;
+        QTest::newRow("SIGHUP during the load") << 0 << "loading" << false;
     }
     void signalEndsTheProgramLikeItsClose() {
         QFETCH(int, signalNumber);
         QFETCH(QString, source);
+        QFETCH(bool, nohup);
         QTemporaryDir dir;
         const QString dataFile = dir.filePath(QStringLiteral("vantor.dat"));
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QLatin1String(kChildRole), dir.path(), source});
-        QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dataFile).size() > 0, 20000);  // running
-        QCOMPARE(::kill(static_cast<pid_t>(child.processId()), signalNumber), 0);
+        {
+            std::optional<HangUpIgnored> ignored;
+            if (nohup) {
+                ignored.emplace();
+            }
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QLatin1String(kChildRole), dir.path(), source});
+            QVERIFY(child.waitForStarted());
+        }
+        if (signalNumber != 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dataFile).size() > 0, 20000);  // running
+            QCOMPARE(::kill(static_cast<pid_t>(child.processId()), signalNumber), 0);
+        }
+        if (nohup) {
+            // Still running: the file keeps growing.
+            const qint64 size = QFileInfo(dataFile).size();
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dataFile).size() > size, 20000);
+            QCOMPARE(child.state(), QProcess::Running);
+            QCOMPARE(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+        }
         QVERIFY(child.waitForFinished(20000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
