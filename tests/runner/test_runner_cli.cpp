@@ -252,7 +252,8 @@ private slots:
 
     // Values a settings file may hold, through the start's own rules: what the start
     // refuses exits 2 naming the key (a negative SampleNumber once aborted the runner
-    // with 134); what a run can use runs, also where the command line would refuse it.
+    // with 134, a SamplingRate of 0 said only "Division by zero"); what a run can use
+    // runs, also where the command line would refuse it. Exit 1 is the data file's alone.
     void storedSettingsMeetTheStartsRules_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<int>("status");
@@ -262,6 +263,15 @@ private slots:
         QTest::newRow("negative SampleNumber, acquisition disabled")
             << QByteArray("SampleNumber=-1\nDisableDataAcquisition=1\n") << 2
             << QStringList{"refused: ", "SampleNumber -1"};
+        QTest::newRow("SamplingRate 0")
+            << QByteArray("SamplingRate=0\n") << 2 << QStringList{"refused: ", "SamplingRate 0"};
+        QTest::newRow("SamplingRate abc loads as 0")
+            << QByteArray("SamplingRate=abc\n") << 2 << QStringList{"refused: ", "SamplingRate 0"};
+        QTest::newRow("SamplingRate 1e400 loads as 0")
+            << QByteArray("SamplingRate=1e400\n") << 2
+            << QStringList{"refused: ", "SamplingRate 0"};
+        QTest::newRow("SamplingRate 0, acquisition disabled")
+            << QByteArray("SamplingRate=0\nDisableDataAcquisition=1\n") << 0 << QStringList{};
         QTest::newRow("12.5 samples, DisplayType 7, empty Driver, acquisition disabled")
             << QByteArray("SampleNumber=12.5\nDisplayType=7\nDriver=\nDisableDataAcquisition=1\n")
             << 0 << QStringList{};
