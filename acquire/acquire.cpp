@@ -237,6 +237,16 @@ int ka_start(ka_session* session, const ka_request* request) {
         session->error = "The sampling rate must be above 0 Hz";
         return KA_ERROR;
     }
+    // The timebase paces whole nanoseconds: a faster rate has no sample period (1e308 Hz
+    // would reach the driver as a period of 0 s, and its text would name only that).
+    if (request->sampling_rate >
+        static_cast<double>(kestrova::KestrovaSR::kTimebaseTicksPerSecond)) {
+        session->error = "sampling_rate " +
+                         QString::number(request->sampling_rate, 'g', 6).toStdString() +
+                         " Hz is above the 1000000000 Hz (one sample per ns) that the timebase "
+                         "can pace";
+        return KA_ERROR;
+    }
     try {
         Engine::Instance().Run([session, request] { session->Start(*request); });
         session->error.clear();

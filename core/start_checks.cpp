@@ -14,6 +14,12 @@ void CheckStartSettings(const AppSettings& settings) {
                            "0 or more")
                 .arg(settings.SampleNumber));
     }
+    // The data file is opened at every start, also with disk streaming disabled; without
+    // a name the system would only say "No such file or directory".
+    if (settings.FileName.isEmpty()) {
+        throw AppError(QStringLiteral(
+            "FileName is empty: every run needs a data file, also with disk streaming disabled"));
+    }
     // The period 1 / SamplingRate is taken only when the driver is set up; with
     // acquisition disabled the rate is never used, so any value runs.
     if (settings.DisableDataAcquisition != 1 && settings.SamplingRate <= 0) {

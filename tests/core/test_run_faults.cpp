@@ -152,8 +152,33 @@ private slots:
         QVERIFY2(text.contains(invalid), qPrintable(text));
     }
 
+    // Neither request mode: a device without them says so; a driver that refused the
+    // device at the initialise request (no driver, an unknown one, a device it does not
+    // have) offers no mode either, and then its own text and the settings are named, not
+    // a mode the user never chose.
+    void deviceWithoutAModeIsNamed_data() {
+        QTest::addColumn<std::int32_t>("initResult");
+        QTest::addColumn<QString>("driverText");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("device without the modes")
+            << 0 << ""
+            << "Acquisition not started: the device offers neither request mode 2 nor 3";
+        QTest::newRow("driver refused the device")
+            << 3 << "Driver ZB9999 is not installed"
+            << "Acquisition not started: Driver ZB9999 is not installed (Driver \"ZB9999\", "
+               "Device 7)";
+    }
     void deviceWithoutAModeIsNamed() {
+        QFETCH(std::int32_t, initResult);
+        QFETCH(QString, driverText);
+        QFETCH(QString, shown);
         Rig rig;
+        rig.data.Settings.Driver = QStringLiteral("ZB9999");
+        rig.data.Settings.Device = 7;
+        rig.sr.SetGetResult(dispid::sr::kDriverName, Variant(QStringLiteral("ZB9999")));
+        rig.sr.SetGetResult(dispid::sr::kDeviceNumber, Variant(std::int32_t{7}));
+        rig.sr.SetGetResult(dispid::sr::kResult, Variant(initResult));
+        rig.sr.SetGetResult(dispid::sr::kErrorText, Variant(driverText));
         const Variant noMode(std::int32_t{-1});  // the descriptor's "mode missing"
         for (int member : {dispid::ldd::kMode2Selector1, dispid::ldd::kMode3Selector1}) {
             rig.ldd.SetGetResult(member, noMode);
@@ -161,9 +186,7 @@ private slots:
         rig.controller.StartRun();
         QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.model.PanelText(1), QString());
-        QCOMPARE(rig.model.PanelText(2),
-                 QStringLiteral("Acquisition not started: the device offers neither request "
-                                "mode 2 nor 3"));
+        QCOMPARE(rig.model.PanelText(2), shown);
     }
 
     // Settings a start cannot go on with are refused up front with a text that names them:

@@ -236,7 +236,7 @@ private slots:
         // The file opens; the first buffer's write fails during the run.
         QTest::newRow("a write fails during the run")
             << QStringList{QStringLiteral("--seconds=5"), QStringLiteral("--FileName=/dev/full")}
-            << 1 << "error: No space left on device";
+            << 1 << "error: /dev/full: No space left on device";
     }
     void outcomesGiveTheirExitStatus() {
         QFETCH(QStringList, arguments);
@@ -270,6 +270,18 @@ private slots:
         QTest::newRow("SamplingRate 1e400 loads as 0")
             << QByteArray("SamplingRate=1e400\n") << 2
             << QStringList{"refused: ", "SamplingRate 0"};
+        // Each refusal names the setting at fault, not a request mode nobody chose or a
+        // file without a name.
+        QTest::newRow("unknown Driver")
+            << QByteArray("Driver=ZB9999\n") << 2
+            << QStringList{"refused: ", "Driver ZB9999 is not installed", "Driver \"ZB9999\""};
+        QTest::newRow("empty Driver")
+            << QByteArray("Driver=\n") << 2 << QStringList{"refused: ", "(Driver \"\", Device 0)"};
+        QTest::newRow("Device that does not exist")
+            << QByteArray("Device=9\n") << 2
+            << QStringList{"refused: ", "Device 9 of driver ZB7710 does not exist"};
+        QTest::newRow("empty FileName")
+            << QByteArray("FileName=\n") << 2 << QStringList{"refused: ", "FileName is empty"};
         QTest::newRow("SamplingRate 0, acquisition disabled")
             << QByteArray("SamplingRate=0\nDisableDataAcquisition=1\n") << 0 << QStringList{};
         QTest::newRow("12.5 samples, DisplayType 7, empty Driver, acquisition disabled")

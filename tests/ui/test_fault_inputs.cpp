@@ -119,7 +119,7 @@ private slots:
         QTest::newRow("a folder") << "folder"
                                   << "Is a directory";
         QTest::newRow("full device") << "/dev/full"
-                                     << "No space left on device";
+                                     << "/dev/full: No space left on device";
         QTest::newRow("null device") << "/dev/null"
                                      << "";
         QTest::newRow("named pipe") << "fifo"
@@ -303,6 +303,13 @@ private slots:
         QVERIFY(!app.controller.IsRunning());
         QCOMPARE(app.Panel(1), QStringLiteral("Stopped"));
         QVERIFY(!app.Panel(2).isEmpty());
+        // The refusals of a name name the setting.
+        if (key == QLatin1String("Driver")) {
+            QVERIFY2(app.Panel(2).contains(QStringLiteral("(Driver \"")), qPrintable(app.Panel(2)));
+        } else if (key == QLatin1String("FileName") && value.isEmpty()) {
+            QVERIFY2(app.Panel(2).contains(QStringLiteral("FileName is empty")),
+                     qPrintable(app.Panel(2)));
+        }
         QVERIFY(app.window->close());
         QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join(QLatin1Char('\n'))));
         QSettings saved(settingsFile, QSettings::IniFormat);
