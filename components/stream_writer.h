@@ -13,8 +13,9 @@ namespace kestrova {
 /// writes). Sizes and counts are bytes. One instance for the program, owned by the run
 /// control and called on the user-interface thread only; the writer thread exists only
 /// while an overlapped file is open. Every failure of a file raises an AppError whose
-/// description is the file's name and the system's own text. The operations are virtual so that
-/// tests can put a recording fake in its place; constructing one opens nothing and starts nothing.
+/// description is the file's name and the system's own text. The operations are virtual
+/// so that tests can put a recording fake in its place; constructing one opens nothing
+/// and starts nothing.
 class StreamWriter {
 public:
     /// Flag bits, as the caller builds them in signed 32-bit arithmetic.
