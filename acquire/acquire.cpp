@@ -301,6 +301,14 @@ void CheckRequest(const ka_request* request) {
     if (!(request->sampling_rate > 0.0) || !std::isfinite(request->sampling_rate)) {
         throw AppError(QStringLiteral("The sampling rate must be above 0 Hz and finite"));
     }
+    // The timebase paces whole nanoseconds: a faster rate has no sample period (1e308 Hz
+    // would reach the driver as a period of 0 s, and its text would name only that).
+    if (request->sampling_rate >
+        static_cast<double>(kestrova::KestrovaSR::kTimebaseTicksPerSecond)) {
+        throw AppError(QStringLiteral("sampling_rate %1 Hz is above the 1000000000 Hz (one "
+                                      "sample per ns) that the timebase can pace")
+                           .arg(request->sampling_rate, 0, 'g', 6));
+    }
     if (request->data_format != kDataFormat16Bit) {
         throw AppError(QStringLiteral("Data format %1 is not supported: the devices deliver "
                                       "16-bit samples, format %2 (KA_FORMAT_INT16)")

@@ -80,14 +80,41 @@ SettingsStore::SettingsStore() : m_filePath(UserSettingsPath()) {}
 
 SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath)) {}
 
+SettingsStore::~SettingsStore() = default;
+
+std::unique_ptr<QSettings> SettingsStore::Parse() const {
+    return std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+}
+
 QString SettingsStore::Read(const QString& section, const QString& key,
                             const QString& defaultText) {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.beginGroup(section);
-    if (!settings.contains(key)) {
+    std::unique_ptr<QSettings> once;
+    QSettings* settings = nullptr;
+    if (m_reading) {
+        if (!m_parsed) {
+            m_parsed = Parse();
+        }
+        settings = m_parsed.get();
+    } else {
+        once = Parse();
+        settings = once.get();
+    }
+    // Keys are looked up by their full path: the shared parse keeps no group open.
+    const QString path = section + QLatin1Char('/') + key;
+    if (!settings->contains(path)) {
         return defaultText;
     }
-    return TextOf(settings.value(key));
+    return TextOf(settings->value(path));
+}
+
+void SettingsStore::BeginRead() {
+    m_reading = true;
+    m_parsed.reset();
+}
+
+void SettingsStore::EndRead() noexcept {
+    m_reading = false;
+    m_parsed.reset();
 }
 
 void SettingsStore::Write(const QString& section, const QString& key, const QString& text) {

@@ -3,6 +3,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class QSettings;
+
 namespace kestrova {
 
 /// The per-user settings store: texts kept by section and key in an INI file, by default
@@ -19,7 +23,7 @@ public:
     SettingsStore();
     /// An explicit INI file (tests, tools).
     explicit SettingsStore(QString filePath);
-    virtual ~SettingsStore() = default;
+    virtual ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
@@ -27,6 +31,14 @@ public:
     /// is present with an empty text gives the empty text. Never raises: an unreadable
     /// file reads as an empty one.
     virtual QString Read(const QString& section, const QString& key, const QString& defaultText);
+
+    /// Lets the following reads share one parse of the file: the first Read after
+    /// BeginRead parses it, the others until EndRead answer from that parse. A whole
+    /// record then costs one parse instead of one per key (a large file took a third of a
+    /// second per key). Outside such a pair every Read parses the file as it is then.
+    virtual void BeginRead();
+    /// Drops the parse kept since BeginRead.
+    virtual void EndRead() noexcept;
 
     /// Stores the text and writes it through to the file at once. Raises AppError when
     /// the file cannot be written. Between BeginBatch and EndBatch the text is only kept,
@@ -49,10 +61,17 @@ public:
         QString text;
     };
 
+protected:
+    /// Parses the file as it is now: the one place the store reads it, once per Read
+    /// outside BeginRead/EndRead and once per such pair.
+    virtual std::unique_ptr<QSettings> Parse() const;
+
 private:
     QString m_filePath;
     bool m_batching = false;
     QList<Entry> m_batch;
+    bool m_reading = false;               // between BeginRead and EndRead
+    std::unique_ptr<QSettings> m_parsed;  // the parse the reads share, once made
 };
 
 }  // namespace kestrova

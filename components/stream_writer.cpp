@@ -69,6 +69,12 @@ QString InUseText() {
     throw AppError(SystemText(error));
 }
 
+// A failure of the file `name`: "No space left on device" alone leaves the user to guess
+// which file (and which disk) is full.
+[[noreturn]] void RaiseFileError(const QString& name, int error) {
+    throw AppError(QStringLiteral("%1: %2").arg(name, SystemText(error)));
+}
+
 struct FreeDeleter {
     void operator()(char* memory) const noexcept { std::free(memory); }
 };
@@ -427,7 +433,7 @@ void StreamWriter::SetFlags(std::int32_t flags) {
 
 void StreamWriter::OpenFile(const QString& name) {
     if (const int error = CloseStream()) {
-        RaiseSystemError(error);
+        RaiseFileError(m_name, error);
     }
     m_bytesAtClose = 0;
 
@@ -525,6 +531,7 @@ void StreamWriter::OpenFile(const QString& name) {
         ::close(fd);
         throw;
     }
+    m_name = name;
 }
 
 void StreamWriter::WriteInt16s(const std::int16_t* first, std::int32_t byteCount) {
@@ -545,7 +552,7 @@ std::int64_t StreamWriter::TotalBytesWritten() const {
 
 void StreamWriter::CloseFile() {
     if (const int error = CloseStream()) {
-        RaiseSystemError(error);
+        RaiseFileError(m_name, error);
     }
 }
 
@@ -565,7 +572,7 @@ void StreamWriter::Append(const void* first, std::int32_t byteCount) {
     }
     if (const int error = m_stream->Append(static_cast<const char*>(first),
                                            static_cast<std::size_t>(byteCount))) {
-        RaiseSystemError(error);
+        RaiseFileError(m_name, error);
     }
 }
 

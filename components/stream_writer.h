@@ -12,9 +12,10 @@ namespace kestrova {
 /// POSIX calls (O_DIRECT, O_DSYNC, posix_fadvise, one writer thread for overlapped
 /// writes). Sizes and counts are bytes. One instance for the program, owned by the run
 /// control and called on the user-interface thread only; the writer thread exists only
-/// while an overlapped file is open. Every failure raises an AppError whose description
-/// is the system's own text. The operations are virtual so that tests can put a
-/// recording fake in its place; constructing one opens nothing and starts nothing.
+/// while an overlapped file is open. Every failure of a file raises an AppError whose
+/// description is the file's name and the system's own text. The operations are virtual
+/// so that tests can put a recording fake in its place; constructing one opens nothing
+/// and starts nothing.
 class StreamWriter {
 public:
     /// Flag bits, as the caller builds them in signed 32-bit arithmetic.
@@ -91,6 +92,7 @@ private:
     std::int32_t m_flags = 0;
     std::int64_t m_bytesAtClose = 0;       // BytesWritten while no file is open
     std::unique_ptr<OpenStream> m_stream;  // null while no file is open
+    QString m_name;                        // the open file's name, for its errors
 };
 
 }  // namespace kestrova

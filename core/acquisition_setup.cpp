@@ -29,6 +29,19 @@ constexpr std::array<int, 5> kMode3Members{ldd::kMode3Selector1, ldd::kMode3Sele
                                            ldd::kMode3Selector3, ldd::kMode3Selector4,
                                            ldd::kMode3Selector5};
 
+/// Panel 2 when neither request mode can be used. No driver, an unknown driver or a
+/// device it does not have offers no mode either: then the driver's own answer to the
+/// initialise request says which (`refusal`), and the settings it came from are named.
+QString NoModeText(const QString& refusal, const AppSettings& settings) {
+    if (!refusal.isEmpty()) {
+        return QStringLiteral("Acquisition not started: %1 (Driver \"%2\", Device %3)")
+            .arg(refusal, settings.Driver)
+            .arg(settings.Device);
+    }
+    return QStringLiteral(
+        "Acquisition not started: the device offers neither request mode 2 nor 3");
+}
+
 }  // namespace
 
 AcquisitionSetup::AcquisitionSetup(AcqData& data, RunModel& model, RunController& run)
@@ -38,6 +51,7 @@ AcquisitionSetup::AcquisitionSetup(AcqData& data, RunModel& model, RunController
       m_yield([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }) {}
 
 bool AcquisitionSetup::InitializeDevice(Control& srControl) {
+    m_deviceRefusal.clear();
     if (m_data.Settings.DisableDataAcquisition == 1) {
         return false;
     }
@@ -46,7 +60,8 @@ bool AcquisitionSetup::InitializeDevice(Control& srControl) {
     srControl.put(sr::kRequest, std::int32_t{sr::kRequestInitialize});
     srControl.invoke(dispid::kRefresh, {});
     if (srControl.get(sr::kResult).ToInt32() != 0) {
-        m_model.SetPanelText(2, srControl.get(sr::kErrorText).ToText());
+        m_deviceRefusal = srControl.get(sr::kErrorText).ToText();
+        m_model.SetPanelText(2, m_deviceRefusal);
         return false;
     }
     m_model.SetPanelText(2, kNoErrors);
@@ -99,8 +114,7 @@ void AcquisitionSetup::ConfigureAcquisition(Control& srControl, Control& lddCont
         } else if (CanUseMode3(srControl, lddControl, 1)) {
             mode = 3;
         } else {
-            m_model.SetPanelText(2, QStringLiteral("Acquisition not started: the device offers "
-                                                   "neither request mode 2 nor 3"));
+            m_model.SetPanelText(2, NoModeText(m_deviceRefusal, m_data.Settings));
             return;
         }
         step = "the channel settings";

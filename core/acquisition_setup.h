@@ -59,6 +59,7 @@ private:
     bool m_loopActive = false;           // a simulated loop is on the stack
     bool m_loopPending = false;          // a start asked for a loop while one was active
     std::int32_t m_pendingLoopIndex = 0;
+    QString m_deviceRefusal;  // the driver's text when it refused the last initialise
 };
 
 }  // namespace kestrova

@@ -177,6 +177,9 @@ QString TextOf(const QString& value) {
 
 void LoadSettings(AppSettings& settings, SettingsStore& store) {
     const QString section = ToQString(kSection);
+    // One parse of the file for the whole record: a large settings file took seconds
+    // when every key parsed it again.
+    RunStep([&] { store.BeginRead(); });
     for (const LoadStep& step : kLoadOrder) {
         RunStep([&] {
             const QString text =
@@ -184,6 +187,7 @@ void LoadSettings(AppSettings& settings, SettingsStore& store) {
             std::visit([&](auto member) { Assign(settings.*member, text); }, step.field);
         });
     }
+    store.EndRead();
 }
 
 void SaveSettings(const AppSettings& settings, SettingsStore& store) {

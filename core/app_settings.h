@@ -42,9 +42,9 @@ struct AppSettings {
     friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };
 
-/// Reads all 24 fields from the store, a missing key giving its default text. Step by
-/// step: a text that does not convert (or a read that raises) leaves that field as it
-/// is and the next key is read; nothing is reported.
+/// Reads all 24 fields from the store (one parse of the file for all of them), a missing
+/// key giving its default text. Step by step: a text that does not convert (or a read
+/// that raises) leaves that field as it is and the next key is read; nothing is reported.
 void LoadSettings(AppSettings& settings, SettingsStore& store);
 
 /// Writes all 24 fields to the store in one batch (one rewrite of the file). No handling

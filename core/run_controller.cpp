@@ -168,7 +168,11 @@ void RunController::StartSteps() {
     m_parts.stats.IntervalMark = static_cast<double>(m_parts.counter.Count());
     m_streamedSinceStart = settings.DisableDiskStream == 0;
 
-    const float samplePeriod = ToSingle(Divide(1.0, static_cast<double>(settings.SamplingRate)));
+    // With acquisition disabled the period is never used: the rate is not divided by.
+    const float samplePeriod =
+        settings.DisableDataAcquisition == 1
+            ? 0.0f
+            : ToSingle(Divide(1.0, static_cast<double>(settings.SamplingRate)));
     m_acquisition.ConfigureAcquisition(m_parts.sr, m_parts.ldd, settings.SampleNumber, samplePeriod,
                                        settings.BufferNumber);
 }

@@ -14,6 +14,19 @@ void CheckStartSettings(const AppSettings& settings) {
                            "0 or more")
                 .arg(settings.SampleNumber));
     }
+    // The data file is opened at every start, also with disk streaming disabled; without
+    // a name the system would only say "No such file or directory".
+    if (settings.FileName.isEmpty()) {
+        throw AppError(QStringLiteral(
+            "FileName is empty: every run needs a data file, also with disk streaming disabled"));
+    }
+    // The period 1 / SamplingRate is taken only when the driver is set up; with
+    // acquisition disabled the rate is never used, so any value runs.
+    if (settings.DisableDataAcquisition != 1 && settings.SamplingRate <= 0) {
+        throw AppError(QStringLiteral("SamplingRate %1 is not a sampling rate; it must be 1 "
+                                      "sample per second or more (or disable data acquisition)")
+                           .arg(settings.SamplingRate));
+    }
     // The load is burnt only when it is switched on and processing is not disabled.
     if (settings.AddCPUOverhead == 1 && settings.DisableBufferProcessing != 1) {
         const double load = static_cast<double>(settings.BufferOverhead) +

@@ -1,9 +1,11 @@
 #include "measurement.h"
 
 #include "acq_data.h"
+#include "app_error.h"
 #include "c_histogram.h"
 #include "results_report.h"
 #include "run.h"
+#include "start_checks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -152,8 +154,20 @@ MeasurementResult Measurement::Execute() {
         }
     });
 
-    m_run.Controller().EnableHistos();
-    m_run.Controller().ChangeChartDataFormat();
+    // The start's own checks come before the chart set-up, which would raise on a value
+    // they refuse (a negative SampleNumber): the setting is named, and nothing starts.
+    const QString refusal = ErrorTextOf([this] {
+        CheckStartSettings(m_run.Settings());
+        m_run.Controller().EnableHistos();
+        m_run.Controller().ChangeChartDataFormat();
+    });
+    if (!refusal.isNull()) {
+        m_run.Controller().SetPipeline(&m_run.Pipeline());
+        result.outcome = Outcome::Refused;
+        result.reason = refusal;
+        Collect(result, recorder, record);
+        return result;
+    }
     // Let the chart take its new format and paint before the start, as the window's
     // chart has long been on screen when the user presses Start: a first paint (fonts,
     // surfaces) inside the run would hold the first buffers back and fill the ring.

@@ -38,6 +38,11 @@ QString SystemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A failed write or close of /dev/full: the file's name, then the system's text.
+QString FullDeviceText() {
+    return QStringLiteral("/dev/full: ") + SystemText(ENOSPC);
+}
+
 QString ShmBase() {
     return QStringLiteral("/dev/shm");
 }
@@ -269,7 +274,8 @@ private slots:
     }
 
     // /dev/full refuses every write with ENOSPC: the caller must see the system's own
-    // text, at the call when writing synchronously.
+    // text after the file's name (the text alone does not say which disk is full), at
+    // the call when writing synchronously.
     void deviceFullSynchronous_data() {
         QTest::addColumn<std::int32_t>("flags");
         for (const int mask : {0, 2, 4, 8, 14}) {
@@ -284,12 +290,12 @@ private slots:
         // O_DIRECT is dropped on the device, so even 40 bytes must reach the write call.
         std::int16_t counts[20] = {};
         const QString raised = ErrorTextOf([&] { writer.WriteInt16s(counts, 40); });
-        QCOMPARE(raised, SystemText(ENOSPC));
-        QCOMPARE(raised, QStringLiteral("No space left on device"));
+        QCOMPARE(raised, FullDeviceText());
+        QCOMPARE(raised, QStringLiteral("/dev/full: No space left on device"));
         QCOMPARE(writer.BytesWritten(), 0);
         // The failure sticks: nothing is written after a lost block.
         const float volts[10] = {};
-        QCOMPARE(ErrorTextOf([&] { writer.WriteSingles(volts, 40); }), SystemText(ENOSPC));
+        QCOMPARE(ErrorTextOf([&] { writer.WriteSingles(volts, 40); }), FullDeviceText());
         // Already raised at the call, so closing does not raise it again.
         QVERIFY(ErrorTextOf([&] { writer.CloseFile(); }).isNull());
         QVERIFY(ErrorTextOf([&] { writer.CloseFile(); }).isNull());
@@ -309,7 +315,7 @@ private slots:
         writer.OpenFile(QStringLiteral("/dev/full"));
         std::int16_t counts[20] = {};
         QVERIFY(ErrorTextOf([&] { writer.WriteInt16s(counts, 40); }).isNull());
-        QCOMPARE(ErrorTextOf([&] { writer.CloseFile(); }), SystemText(ENOSPC));
+        QCOMPARE(ErrorTextOf([&] { writer.CloseFile(); }), FullDeviceText());
         QCOMPARE(writer.BytesWritten(), 0);
         QVERIFY(ErrorTextOf([&] { writer.CloseFile(); }).isNull());
         // The writer is whole again: the next file works.
@@ -334,8 +340,8 @@ private slots:
             QTest::qSleep(1);
         }
         QVERIFY2(!raised.isNull(), "the failure never reached a later call");
-        QCOMPARE(raised, SystemText(ENOSPC));
-        QCOMPARE(ErrorTextOf([&] { writer.WriteInt16s(block.data(), 2); }), SystemText(ENOSPC));
+        QCOMPARE(raised, FullDeviceText());
+        QCOMPARE(ErrorTextOf([&] { writer.WriteInt16s(block.data(), 2); }), FullDeviceText());
         QVERIFY(ErrorTextOf([&] { writer.CloseFile(); }).isNull());
         QCOMPARE(writer.BytesWritten(), 0);
     }
@@ -349,7 +355,7 @@ private slots:
         writer.OpenFile(QStringLiteral("/dev/full"));
         std::vector<std::int16_t> block(static_cast<std::size_t>(StreamWriter::kQueueBytes));
         const auto bytes = static_cast<std::int32_t>(2 * StreamWriter::kQueueBytes);
-        QCOMPARE(ErrorTextOf([&] { writer.WriteInt16s(block.data(), bytes); }), SystemText(ENOSPC));
+        QCOMPARE(ErrorTextOf([&] { writer.WriteInt16s(block.data(), bytes); }), FullDeviceText());
         QVERIFY(ErrorTextOf([&] { writer.CloseFile(); }).isNull());
     }
 

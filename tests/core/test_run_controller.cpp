@@ -150,7 +150,8 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("sampling rate 0") << "SamplingRate" << 0 << "Division by zero";
+        QTest::newRow("sampling rate 0") << "SamplingRate" << 0 << "SamplingRate 0";
+        QTest::newRow("negative sampling rate") << "SamplingRate" << -100 << "SamplingRate -100";
         QTest::newRow("negative samples") << "SampleNumber" << -5 << "samples per buffer";
         QTest::newRow("absurd samples")
             << "SampleNumber" << std::numeric_limits<int>::max() << "samples per buffer";

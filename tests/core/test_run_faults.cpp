@@ -152,8 +152,33 @@ private slots:
         QVERIFY2(text.contains(invalid), qPrintable(text));
     }
 
+    // Neither request mode: a device without them says so; a driver that refused the
+    // device at the initialise request (no driver, an unknown one, a device it does not
+    // have) offers no mode either, and then its own text and the settings are named, not
+    // a mode the user never chose.
+    void deviceWithoutAModeIsNamed_data() {
+        QTest::addColumn<std::int32_t>("initResult");
+        QTest::addColumn<QString>("driverText");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("device without the modes")
+            << 0 << ""
+            << "Acquisition not started: the device offers neither request mode 2 nor 3";
+        QTest::newRow("driver refused the device")
+            << 3 << "Driver ZB9999 is not installed"
+            << "Acquisition not started: Driver ZB9999 is not installed (Driver \"ZB9999\", "
+               "Device 7)";
+    }
     void deviceWithoutAModeIsNamed() {
+        QFETCH(std::int32_t, initResult);
+        QFETCH(QString, driverText);
+        QFETCH(QString, shown);
         Rig rig;
+        rig.data.Settings.Driver = QStringLiteral("ZB9999");
+        rig.data.Settings.Device = 7;
+        rig.sr.SetGetResult(dispid::sr::kDriverName, Variant(QStringLiteral("ZB9999")));
+        rig.sr.SetGetResult(dispid::sr::kDeviceNumber, Variant(std::int32_t{7}));
+        rig.sr.SetGetResult(dispid::sr::kResult, Variant(initResult));
+        rig.sr.SetGetResult(dispid::sr::kErrorText, Variant(driverText));
         const Variant noMode(std::int32_t{-1});  // the descriptor's "mode missing"
         for (int member : {dispid::ldd::kMode2Selector1, dispid::ldd::kMode3Selector1}) {
             rig.ldd.SetGetResult(member, noMode);
@@ -161,32 +186,46 @@ private slots:
         rig.controller.StartRun();
         QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.model.PanelText(1), QString());
-        QCOMPARE(rig.model.PanelText(2),
-                 QStringLiteral("Acquisition not started: the device offers neither request "
-                                "mode 2 nor 3"));
+        QCOMPARE(rig.model.PanelText(2), shown);
     }
 
     // Settings a start cannot go on with are refused up front with a text that names them:
-    // a negative SampleNumber (the chart would say only "Invalid property value") and a
-    // simulated load per buffer that never ends or is no number (the window would freeze).
+    // a negative SampleNumber (the chart would say only "Invalid property value"), a
+    // SamplingRate the driver's period cannot come from, and a simulated load per buffer
+    // that never ends or is no number (the window would freeze).
     void startRefusesSettingsByName_data() {
         QTest::addColumn<std::int32_t>("sampleNumber");
         QTest::addColumn<std::int32_t>("addLoad");
         QTest::addColumn<float>("bufferOverhead");
         QTest::addColumn<float>("sampleOverhead");
         QTest::addColumn<QString>("named");  // empty: the start goes ahead
-        QTest::newRow("negative SampleNumber") << -1 << 0 << 0.0f << 0.0f << "SampleNumber -1";
-        QTest::newRow("INT_MIN SampleNumber")
-            << std::numeric_limits<std::int32_t>::min() << 0 << 0.0f << 0.0f << "SampleNumber";
-        QTest::newRow("1e30 us per buffer") << 10 << 1 << 1e30f << 0.0f << "BufferOverhead";
-        QTest::newRow("infinite buffer load") << 10 << 1 << kInfinity << 0.0f << "BufferOverhead";
-        QTest::newRow("NaN buffer load") << 10 << 1 << kNaN << 0.0f << "BufferOverhead";
-        QTest::newRow("NaN sample load") << 10 << 1 << 0.0f << kNaN << "SampleOverhead";
+        QTest::addColumn<std::int32_t>("samplingRate");
+        QTest::addColumn<std::int32_t>("acquisitionOff");
+        QTest::newRow("negative SampleNumber")
+            << -1 << 0 << 0.0f << 0.0f << "SampleNumber -1" << 100 << 1;
+        QTest::newRow("INT_MIN SampleNumber") << std::numeric_limits<std::int32_t>::min() << 0
+                                              << 0.0f << 0.0f << "SampleNumber" << 100 << 1;
+        QTest::newRow("1e30 us per buffer")
+            << 10 << 1 << 1e30f << 0.0f << "BufferOverhead" << 100 << 1;
+        QTest::newRow("infinite buffer load")
+            << 10 << 1 << kInfinity << 0.0f << "BufferOverhead" << 100 << 1;
+        QTest::newRow("NaN buffer load") << 10 << 1 << kNaN << 0.0f << "BufferOverhead" << 100 << 1;
+        QTest::newRow("NaN sample load") << 10 << 1 << 0.0f << kNaN << "SampleOverhead" << 100 << 1;
         QTest::newRow("per-sample load adds up")
-            << 1'000'000 << 1 << 0.0f << 11.0f << "SampleNumber";
-        QTest::newRow("just over 10 s") << 0 << 1 << 10'000'001.0f << 0.0f << "BufferOverhead";
-        QTest::newRow("exactly 10 s") << 0 << 1 << 10'000'000.0f << 0.0f << "";
-        QTest::newRow("load switched off") << 10 << 0 << 1e30f << kNaN << "";
+            << 1'000'000 << 1 << 0.0f << 11.0f << "SampleNumber" << 100 << 1;
+        QTest::newRow("just over 10 s")
+            << 0 << 1 << 10'000'001.0f << 0.0f << "BufferOverhead" << 100 << 1;
+        QTest::newRow("exactly 10 s") << 0 << 1 << 10'000'000.0f << 0.0f << "" << 100 << 1;
+        QTest::newRow("load switched off") << 10 << 0 << 1e30f << kNaN << "" << 100 << 1;
+        // The rate is divided by only for the driver: with acquisition disabled a rate of 0
+        // (what a stored "abc" loads as) runs; with the driver it is named, not "Division
+        // by zero".
+        QTest::newRow("SamplingRate 0, acquisition disabled")
+            << 10 << 0 << 0.0f << 0.0f << "" << 0 << 1;
+        QTest::newRow("SamplingRate 0 for the driver")
+            << 10 << 0 << 0.0f << 0.0f << "SamplingRate 0" << 0 << 0;
+        QTest::newRow("negative SamplingRate for the driver")
+            << 10 << 0 << 0.0f << 0.0f << "SamplingRate -5" << -5 << 0;
     }
     void startRefusesSettingsByName() {
         QFETCH(std::int32_t, sampleNumber);
@@ -194,13 +233,16 @@ private slots:
         QFETCH(float, bufferOverhead);
         QFETCH(float, sampleOverhead);
         QFETCH(QString, named);
+        QFETCH(std::int32_t, samplingRate);
+        QFETCH(std::int32_t, acquisitionOff);
         Rig rig;
         AppSettings& s = rig.data.Settings;
         s.SampleNumber = sampleNumber;
         s.AddCPUOverhead = addLoad;
         s.BufferOverhead = bufferOverhead;
         s.SampleOverhead = sampleOverhead;
-        s.DisableDataAcquisition = 1;
+        s.SamplingRate = samplingRate;
+        s.DisableDataAcquisition = acquisitionOff;
         rig.controller.Acquisition().SetYield([&] { rig.controller.StopRun(); });
         rig.controller.StartRun();
         if (named.isEmpty()) {

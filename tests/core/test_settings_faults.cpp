@@ -51,6 +51,19 @@ public:
     QList<ino_t> inodes;
 };
 
+/// Counts the parses of the file, through the one place the store parses it.
+class CountingStore : public SettingsStore {
+public:
+    using SettingsStore::SettingsStore;
+    mutable int parses = 0;
+
+protected:
+    std::unique_ptr<QSettings> Parse() const override {
+        ++parses;
+        return SettingsStore::Parse();
+    }
+};
+
 QByteArray LargeSettingsText(qsizetype bytes) {
     QByteArray text = "[Other]\n";
     for (int i = 0; text.size() < bytes; ++i) {
@@ -111,6 +124,32 @@ private slots:
         saved.beginGroup(QStringLiteral("Properties"));
         QCOMPARE(saved.childKeys().size(), 24);
         QCOMPARE(saved.value(QStringLiteral("SampleNumber")).toString(), QStringLiteral("10"));
+    }
+
+    // Starting with a large settings file took seconds at full processor: the load parsed
+    // the whole file once per key. One load is one parse, and the next load sees the file
+    // as it is then.
+    void loadParsesTheFileOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        WriteFile(path, LargeSettingsText(2'000'000));
+        CountingStore store(path);
+        AppSettings loaded;
+        LoadSettings(loaded, store);
+        QCOMPARE(store.parses, 1);
+        QCOMPARE(loaded.SampleNumber, 250);
+        QCOMPARE(loaded.FileName, QStringLiteral("vantor.dat"));
+
+        WriteFile(path, "[Properties]\nSampleNumber=300\n");
+        LoadSettings(loaded, store);
+        QCOMPARE(store.parses, 2);
+        QCOMPARE(loaded.SampleNumber, 300);
+        // A single read outside a load reads the file as it is now.
+        WriteFile(path, "[Properties]\nSampleNumber=301\n");
+        QCOMPARE(store.Read(QStringLiteral("Properties"), QStringLiteral("SampleNumber"),
+                            QStringLiteral("10")),
+                 QStringLiteral("301"));
+        QCOMPARE(store.parses, 3);
     }
 
     // A damaged settings file loads what it can (defaults for the rest), and the next save

@@ -27,6 +27,20 @@ public:
     QString DataFile() const { return m_dir.filePath(QStringLiteral("run.dat")); }
     QString ConfigFolder() const { return m_dir.filePath(QStringLiteral("config")); }
     QString FilePath(const QString& name) const { return m_dir.filePath(name); }
+    QString SettingsFile() const {
+        return ConfigFolder() + QStringLiteral("/Kestrova/Kestrova Application Simulator.ini");
+    }
+
+    /// Stores `lines` as the [Properties] of the user's settings file, as a hand-edited
+    /// file or an older version would leave them. A stored FileName is then used as it
+    /// is, not replaced by the test's data file.
+    void StoreSettings(const QByteArray& lines) {
+        QVERIFY(QDir().mkpath(ConfigFolder() + QStringLiteral("/Kestrova")));
+        QFile file(SettingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Properties]\n" + lines);
+        m_nameDataFile = !lines.contains("FileName=");
+    }
 
     QProcess* Start(QStringList arguments) {
         m_process = std::make_unique<QProcess>();
@@ -35,7 +49,9 @@ public:
         env.insert(QStringLiteral("XDG_STATE_HOME"), m_dir.filePath(QStringLiteral("state")));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the runner chooses offscreen itself
         m_process->setProcessEnvironment(env);
-        arguments.prepend(QStringLiteral("--FileName=") + DataFile());
+        if (m_nameDataFile) {
+            arguments.prepend(QStringLiteral("--FileName=") + DataFile());
+        }
         m_process->start(QStringLiteral(KESTROVA_RUN), arguments);
         return m_process.get();
     }
@@ -58,6 +74,7 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+    bool m_nameDataFile = true;
 };
 
 QJsonObject Parse(const QString& text) {
@@ -222,7 +239,7 @@ private slots:
         // The file opens; the first buffer's write fails during the run.
         QTest::newRow("a write fails during the run")
             << QStringList{QStringLiteral("--seconds=5"), QStringLiteral("--FileName=/dev/full")}
-            << 1 << "error: No space left on device";
+            << 1 << "error: /dev/full: No space left on device";
     }
     void outcomesGiveTheirExitStatus() {
         QFETCH(QStringList, arguments);
@@ -300,6 +317,70 @@ private slots:
                 buffers);
         }
         QVERIFY(buffers > 0);
+    }
+
+    // Values a settings file may hold, through the start's own rules: what the start
+    // refuses exits 2 naming the key (a negative SampleNumber once aborted the runner
+    // with 134, a SamplingRate of 0 said only "Division by zero"); what a run can use
+    // runs, also where the command line would refuse it. Exit 1 is the data file's alone.
+    void storedSettingsMeetTheStartsRules_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("named");  // each in the one line on standard error
+        QTest::newRow("negative SampleNumber")
+            << QByteArray("SampleNumber=-5\n") << 2 << QStringList{"refused: ", "SampleNumber -5"};
+        QTest::newRow("negative SampleNumber, acquisition disabled")
+            << QByteArray("SampleNumber=-1\nDisableDataAcquisition=1\n") << 2
+            << QStringList{"refused: ", "SampleNumber -1"};
+        QTest::newRow("SamplingRate 0")
+            << QByteArray("SamplingRate=0\n") << 2 << QStringList{"refused: ", "SamplingRate 0"};
+        QTest::newRow("SamplingRate abc loads as 0")
+            << QByteArray("SamplingRate=abc\n") << 2 << QStringList{"refused: ", "SamplingRate 0"};
+        QTest::newRow("SamplingRate 1e400 loads as 0")
+            << QByteArray("SamplingRate=1e400\n") << 2
+            << QStringList{"refused: ", "SamplingRate 0"};
+        // Each refusal names the setting at fault, not a request mode nobody chose or a
+        // file without a name.
+        QTest::newRow("unknown Driver")
+            << QByteArray("Driver=ZB9999\n") << 2
+            << QStringList{"refused: ", "Driver ZB9999 is not installed", "Driver \"ZB9999\""};
+        QTest::newRow("empty Driver")
+            << QByteArray("Driver=\n") << 2 << QStringList{"refused: ", "(Driver \"\", Device 0)"};
+        QTest::newRow("Device that does not exist")
+            << QByteArray("Device=9\n") << 2
+            << QStringList{"refused: ", "Device 9 of driver ZB7710 does not exist"};
+        QTest::newRow("empty FileName")
+            << QByteArray("FileName=\n") << 2 << QStringList{"refused: ", "FileName is empty"};
+        QTest::newRow("SamplingRate 0, acquisition disabled")
+            << QByteArray("SamplingRate=0\nDisableDataAcquisition=1\n") << 0 << QStringList{};
+        QTest::newRow("12.5 samples, DisplayType 7, empty Driver, acquisition disabled")
+            << QByteArray("SampleNumber=12.5\nDisplayType=7\nDriver=\nDisableDataAcquisition=1\n")
+            << 0 << QStringList{};
+    }
+    void storedSettingsMeetTheStartsRules() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, status);
+        QFETCH(QStringList, named);
+        Runner runner;
+        runner.StoreSettings(stored);
+        const Result result = runner.Run({QStringLiteral("--buffers=20")});
+        QCOMPARE(result.status, status);
+        if (status == 0) {
+            QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+            QVERIFY(result.out.contains(QStringLiteral("Outcome: completed, 20 buffers")));
+            if (stored.contains("12.5")) {
+                QVERIFY(result.out.contains(QStringLiteral("SampleNumber:\t 12\r\n")));
+            }
+        } else {
+            QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+            QVERIFY2(result.err.startsWith(QStringLiteral("kestrova-run: ") + named.first()),
+                     qPrintable(result.err));
+            for (const QString& part : named) {
+                QVERIFY2(result.err.contains(part), qPrintable(result.err));
+            }
+            QVERIFY(result.out.contains(QStringLiteral("Outcome: refused, 0 buffers")));
+        }
+        QVERIFY(!QFile::exists(runner.DataFile()));
     }
 
     // SIGINT, SIGTERM and SIGHUP end the run cleanly; under `nohup` SIGHUP stays ignored

@@ -3,16 +3,24 @@
 // the real window: a clear message or a normalised value, never a crash, a hang, a lost
 // settings file or a removed file that the program did not create.
 #include "driver_catalog.h"
+#include "properties_dialog.h"
 #include "test_files.h"
 #include "window_rig.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -103,7 +111,7 @@ private slots:
         QTest::newRow("a folder") << "folder"
                                   << "Is a directory";
         QTest::newRow("full device") << "/dev/full"
-                                     << "No space left on device";
+                                     << "/dev/full: No space left on device";
         QTest::newRow("null device") << "/dev/null"
                                      << "";
         QTest::newRow("named pipe") << "fifo"
@@ -287,6 +295,13 @@ private slots:
         QVERIFY(!app.controller.IsRunning());
         QCOMPARE(app.Panel(1), QStringLiteral("Stopped"));
         QVERIFY(!app.Panel(2).isEmpty());
+        // The refusals of a name name the setting.
+        if (key == QLatin1String("Driver")) {
+            QVERIFY2(app.Panel(2).contains(QStringLiteral("(Driver \"")), qPrintable(app.Panel(2)));
+        } else if (key == QLatin1String("FileName") && value.isEmpty()) {
+            QVERIFY2(app.Panel(2).contains(QStringLiteral("FileName is empty")),
+                     qPrintable(app.Panel(2)));
+        }
         QVERIFY(app.window->close());
         QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join(QLatin1Char('\n'))));
         QSettings saved(settingsFile, QSettings::IniFormat);
@@ -294,6 +309,84 @@ private slots:
         QCOMPARE(saved.childKeys().size(), 24);
         QCOMPARE(ReadAll(sentinel), QByteArray("not ours"));
         QVERIFY(!QFileInfo::exists(dataFile));  // created by the run, removed at the close
+    }
+
+    // A SamplingRate of 0 typed into the dialog. With "Disable data acquisition" ticked the
+    // rate is unused and the run goes; with the driver the start names SamplingRate. Both
+    // once ended every start with "Division by zero".
+    void rateOfZeroThroughTheDialog_data() {
+        QTest::addColumn<bool>("acquisitionOff");
+        QTest::addColumn<QString>("reason");  // in panel 2 after the start; empty: it ran
+        QTest::newRow("acquisition disabled") << true << "";
+        QTest::newRow("with the driver") << false << "SamplingRate 0";
+    }
+    void rateOfZeroThroughTheDialog() {
+        QFETCH(bool, acquisitionOff);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        WindowRig app({.folder = dir.path()});
+        bool edited = false;
+        QTimer::singleShot(0, app.window.get(), [&] {
+            auto* dialog = qobject_cast<PropertiesDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            // A failed check below must not leave the modal dialog waiting for ever.
+            const auto closeAnyway = qScopeGuard([dialog] {
+                if (dialog->isVisible()) {
+                    dialog->reject();
+                }
+            });
+            // Each control is used on its own page, as the user reaches it.
+            const auto show = [dialog](QWidget* widget) {
+                for (int page = 0; page < dialog->Pages()->count(); ++page) {
+                    if (dialog->Pages()->widget(page)->isAncestorOf(widget)) {
+                        dialog->Pages()->setCurrentIndex(page);
+                    }
+                }
+                QVERIFY(widget->isVisible());
+            };
+            auto* rate = dialog->findChild<QLineEdit*>(QStringLiteral("txtSamplingRate"));
+            show(rate);
+            rate->selectAll();
+            QTest::keyClicks(rate, QStringLiteral("0"));
+            auto* disable =
+                dialog->findChild<QCheckBox*>(QStringLiteral("chkDisableDataAcquisition"));
+            show(disable);
+            if (disable->isChecked() != acquisitionOff) {
+                // On the box itself: the check box may be wider than its caption.
+                QTest::mouseClick(disable, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(4, disable->height() / 2));
+            }
+            QCOMPARE(disable->isChecked(), acquisitionOff);
+            auto* close = dialog->findChild<QPushButton*>(QStringLiteral("cmdClose"));
+            QTest::mouseClick(close, Qt::LeftButton);
+            edited = true;
+        });
+        app.window->Action(UiCommand::MenuProperties)->trigger();
+        QVERIFY(edited);
+        QCOMPARE(app.data.Settings.SamplingRate, 0);
+        QCOMPARE(app.data.Settings.DisableDataAcquisition, acquisitionOff ? 1 : 0);
+
+        QString panelWhileRunning;
+        QTimer::singleShot(300, app.window.get(), [&] {
+            panelWhileRunning = app.window->StatusPanel(2)->text();
+            if (app.controller.IsRunning()) {
+                app.window->OnToolbarKey(QStringLiteral("Stop"));
+            }
+        });
+        app.window->OnToolbarKey(QStringLiteral("Start"));  // with the loop: returns once stopped
+        QTRY_VERIFY(!app.controller.IsRunning());
+        QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Stopped"));
+        if (reason.isEmpty()) {
+            QCOMPARE(panelWhileRunning, QStringLiteral("No errors"));
+            QCOMPARE(app.window->StatusPanel(2)->text(), QStringLiteral("No errors"));
+            QVERIFY(app.stats.BufferCount > 0);
+        } else {
+            const QString shown = app.window->StatusPanel(2)->text();
+            QVERIFY2(shown.contains(reason), qPrintable(shown));
+            QCOMPARE(app.stats.BufferCount, 0);
+            QVERIFY(app.window->Action(UiCommand::ToolStart)->isEnabled());
+        }
+        QVERIFY(app.window->close());
     }
 
     // drivers.ini as a user may leave it: the program starts, and skips what it cannot use.
