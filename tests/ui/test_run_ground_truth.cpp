@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
@@ -69,6 +71,20 @@ int ChildRunUntilSignal(int argc, char* argv[]) {
     window.data.Settings.SampleNumber = 100;
     window.data.Settings.BufferNumber = 50;
     CloseOnTerminationSignals(*window.window, window.controller);
+    if (qstrcmp(argv[3], "dialog") == 0) {
+        // The properties dialog open instead of a run; the marker file says it is shown.
+        QTimer::singleShot(0, window.window.get(), [&window, folder] {
+            QTimer::singleShot(0, [folder] {
+                QWidget* modal = QApplication::activeModalWidget();
+                QFile marker(QDir(folder).filePath(QStringLiteral("dialog-open")));
+                if (modal != nullptr && modal->objectName() == QLatin1String("frmProps")) {
+                    marker.open(QIODevice::WriteOnly);
+                }
+            });
+            window.window->ShowProperties();
+        });
+        return QApplication::exec();
+    }
     QTimer::singleShot(0, window.window.get(), [&window] { window.controller.StartRun(); });
     return QApplication::exec();
 }
@@ -156,9 +172,9 @@ private slots:
                  QStringLiteral("n/a"));
     }
 
-    // A logout (SIGTERM) or a Ctrl+C (SIGINT) during a run ends the program as its close
-    // does: the run stops, the settings are saved, the data file it created is removed,
-    // and the exit status is 0.
+    // A logout (SIGTERM) or a Ctrl+C (SIGINT) during a run, or with the properties dialog
+    // open, ends the program as its close does: the run stops, the settings are saved,
+    // the data file it created is removed, and the exit status is 0.
     void signalEndsTheProgramLikeItsClose_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<QString>("source");
@@ -166,6 +182,7 @@ private slots:
         QTest::newRow("SIGINT, simulated loop") << int{SIGINT} << "simulated";
         QTest::newRow("SIGTERM, driver") << int{SIGTERM} << "driver";
         QTest::newRow("SIGINT, driver") << int{SIGINT} << "driver";
+        QTest::newRow("SIGTERM, properties dialog open") << int{SIGTERM} << "dialog";
     }
     void signalEndsTheProgramLikeItsClose() {
         QFETCH(int, signalNumber);
@@ -177,7 +194,12 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(),
                     {QLatin1String(kChildRole), dir.path(), source});
         QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dataFile).size() > 0, 20000);  // running
+        if (source == QLatin1String("dialog")) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("dialog-open"))),
+                                     20000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dataFile).size() > 0, 20000);  // running
+        }
         QCOMPARE(::kill(static_cast<pid_t>(child.processId()), signalNumber), 0);
         QVERIFY(child.waitForFinished(20000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
