@@ -114,6 +114,9 @@ void RunController::StartSteps() {
     AppSettings& settings = data.Settings;
     RunModel& model = m_parts.model;
 
+    // Set before anything can refuse the start: the stop that follows a refusal shows the
+    // disk figures, which divide by it.
+    m_parts.stats.BytesPerSample = settings.EnableDataConversion == 1 ? 4 : 2;
     CheckStartSettings(settings);
     ChangeChartDataFormat();
     data.IntervalListing.clear();
@@ -123,7 +126,6 @@ void RunController::StartSteps() {
     model.SetPanelText(2, QString());
     model.SetPanelToolTip(2, QString());
     CreateHistograms();
-    m_parts.stats.BytesPerSample = settings.EnableDataConversion == 1 ? 4 : 2;
     FillSampleBuffers();
     m_parts.stats.ResetForRun();
 

@@ -16,6 +16,10 @@ packages=(
 if [[ "${1:-}" == "--gui" ]]; then
     # Running the window itself needs the platform plugin's X libraries.
     packages+=(libqt6gui6 qt6-qpa-plugins)
+    # The drops into other programs (tests/drops): an X server, the Xlib headers of the
+    # second drop target, XTest pointer drags and the accessibility bus with its client.
+    packages+=(xvfb libx11-dev xdotool dbus-daemon at-spi2-core python3 python3-gi
+               gir1.2-atspi-2.0)
 fi
 
 missing=()

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+# --gui: the drops into other programs run under a real X server, in CI too.
+./scripts/install-deps.sh --gui
 jobs=$(nproc)
 
 echo "== Format (clang-format, the committed .clang-format)"

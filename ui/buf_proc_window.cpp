@@ -54,6 +54,8 @@ BufProcWindow::BufProcWindow(QWidget* owner)
 
 void BufProcWindow::ShowAndBuild(std::span<const float> record, QString& listing) {
     show();
+    raise();
+    m_ok->setEnabled(false);
     BuildIntervalListing(record, listing, *this);
     m_ok->setEnabled(true);
     m_ok->setDefault(true);

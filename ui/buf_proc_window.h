@@ -22,8 +22,8 @@ class BufProcWindow : public QWidget, public IntervalListingProgress {
 public:
     explicit BufProcWindow(QWidget* owner);
 
-    /// Load: shows the window, then builds the listing of `record` into `listing` and
-    /// enables OK.
+    /// Load: shows the window (or raises it when it is open already), then builds the
+    /// listing of `record` into `listing` and enables OK.
     void ShowAndBuild(std::span<const float> record, QString& listing);
 
     void SetStatus(const QString& text) override;

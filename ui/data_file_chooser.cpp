@@ -20,16 +20,25 @@ std::optional<QString> DataFileChooser::Choose(const QString& current, const Pro
     }
 }
 
+void DataFileChooser::SetUp(QFileDialog& dialog, const QString& initial) {
+    dialog.setObjectName(QStringLiteral("CommonDialog"));
+    dialog.setWindowTitle(QLatin1String(kTitle));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A new name may be typed: the file is created by the next start.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The filter is captioned "*.*" and lists every file: the pattern "*.*" alone would
+    // hide the names without a dot, which are common here (a data file named "run1").
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(QStringLiteral("%1 (*)").arg(QLatin1String(kFilter)));
+    dialog.selectFile(initial);
+}
+
 DataFileChooser::Prompts DataFileChooser::Dialogs(QWidget* parent) {
     Prompts prompts;
     prompts.pickFile = [parent](const QString& initial) -> std::optional<QString> {
-        QFileDialog dialog(parent, QLatin1String(kTitle), QString(), QLatin1String(kFilter));
-        dialog.setObjectName(QStringLiteral("CommonDialog"));
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        // A new name may be typed: the file is created by the next start.
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.selectFile(initial);
+        QFileDialog dialog(parent);
+        SetUp(dialog, initial);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace kestrova {
@@ -28,6 +29,10 @@ public:
 
     /// The file the user settled on, or nothing when they cancelled.
     static std::optional<QString> Choose(const QString& current, const Prompts& prompts);
+
+    /// Sets the open-file dialog up: title, filter "*.*" that lists every file, the field's
+    /// text as the file name.
+    static void SetUp(QFileDialog& dialog, const QString& initial);
 
     /// The real dialogs, modal over `parent`.
     static Prompts Dialogs(QWidget* parent);

@@ -267,6 +267,8 @@ QLabel* HistogramWindow::BuildDragSource() {
     m_dragSource->setFixedSize(kDragSourceSide, kDragSourceSide);
     m_dragSource->setPixmap(DrawDragIcon(kDragSourceSide));
     m_dragSource->setCursor(Qt::OpenHandCursor);
+    // It shows only a picture: a screen reader says what it is for.
+    m_dragSource->setAccessibleName(QStringLiteral("Drag histogram data"));
     m_dragSource->setToolTip(QStringLiteral(
         "Drag and drop histogram data into other application such as MS Excel, or Word."));
     m_dragSource->installEventFilter(this);

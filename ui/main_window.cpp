@@ -495,6 +495,8 @@ void MainWindow::RunHiddenPropertiesPass() {
 
 void MainWindow::ShowProperties() {
     // Kept above the main window and out of the task bar; Load centres it on the screen.
+    // Modal to the main window only (the dialog sees to that), so the help it opens
+    // beside it can be read and used while it is open.
     PropertiesDialog::Hooks hooks;
     hooks.showHelp = [this] { ShowHelpContents(); };
     PropertiesDialog dialog(PropertiesPartsForDialog(), std::move(hooks), this);
@@ -509,7 +511,7 @@ void MainWindow::ShowAbout() {
 
 void MainWindow::ShowHelpContents() {
     if (m_helpViewer == nullptr) {
-        m_helpViewer = new HelpViewer(this);
+        m_helpViewer = std::make_unique<HelpViewer>();
         m_helpViewer->move(geometry().center() - m_helpViewer->rect().center());
     }
     m_helpViewer->OpenFinder(HelpFilePath());

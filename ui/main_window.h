@@ -47,7 +47,7 @@ public:
     HistogramWindowSet& HistogramWindows() { return *m_histogramWindows; }
     bool CodeXAvailable() const { return m_codeXAvailable; }
     /// The help viewer, once a help command has opened it.
-    HelpViewer* Help() const { return m_helpViewer; }
+    HelpViewer* Help() const { return m_helpViewer.get(); }
 
     /// Edit > Properties: the properties dialog, modal.
     void ShowProperties();
@@ -117,7 +117,9 @@ private:
 
     std::unique_ptr<Control> m_codeGenerator;
     bool m_codeXAvailable = false;
-    HelpViewer* m_helpViewer = nullptr;
+    /// A top-level window of its own, not a child of this one: the properties dialog is
+    /// modal to this window and everything below it, and the help it opens must stay usable.
+    std::unique_ptr<HelpViewer> m_helpViewer;
 
     std::array<QAction*, kUiCommandCount> m_actions{};
     std::array<QLabel*, kStatRowCount> m_valueLabels{};

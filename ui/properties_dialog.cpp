@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrova {
@@ -61,7 +62,9 @@ PropertiesDialog::PropertiesDialog(PropertiesParts parts, Hooks hooks, QWidget* 
     }
     setObjectName(QStringLiteral("frmProps"));
     setWindowTitle(QStringLiteral("Properties"));
-    setModal(true);
+    // It blocks the window it belongs to (the main window), not the help viewer that its
+    // Help button opens beside it; without an owner it blocks the whole program.
+    setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     Build();
 }
 
@@ -78,9 +81,20 @@ void PropertiesDialog::AddCheckBox(PropControl control, const char* name, const 
                                    QWidget* parent) {
     auto* box = Add(control, new QCheckBox(caption, parent), name);
     parent->layout()->addWidget(box);
-    connect(box, &QCheckBox::clicked, this, [this, control, box] {
+    const auto take = [this, control, box] {
         m_form.SetCheckBox(control, CheckValue(box->checkState()));
         Sync();
+    };
+    // A click changes the state first; a change without a click (the accessibility
+    // "Toggle" action) is taken the same way.
+    connect(box, &QCheckBox::stateChanged, this, [this, control, take] {
+        NoteTakenBeforeClick(control);
+        take();
+    });
+    connect(box, &QCheckBox::clicked, this, [this, control, take] {
+        if (!ClickAlreadyTaken(control)) {
+            take();
+        }
     });
 }
 
@@ -88,10 +102,45 @@ void PropertiesDialog::AddOption(PropControl control, const char* name, const QS
                                  QWidget* parent) {
     auto* option = Add(control, new QRadioButton(caption, parent), name);
     parent->layout()->addWidget(option);
-    connect(option, &QRadioButton::clicked, this, [this, control] {
+    const auto take = [this, control] {
         m_form.ClickOption(control);
         Sync();
+    };
+    // The option that goes off in the frame follows the one that comes on: only the
+    // latter is taken, as its click would be.
+    connect(option, &QRadioButton::toggled, this, [this, control, take](bool on) {
+        if (on) {
+            NoteTakenBeforeClick(control);
+            take();
+        }
     });
+    connect(option, &QRadioButton::clicked, this, [this, control, take] {
+        if (!ClickAlreadyTaken(control)) {
+            take();
+        }
+    });
+}
+
+void PropertiesDialog::NoteTakenBeforeClick(PropControl control) {
+    // Sync() shows the form's states with the signals blocked, so what arrives here is
+    // the user's change. When a click made it, its clicked() follows at once and finds
+    // it taken; the mark is cleared at the next turn of the event loop either way.
+    m_takenBeforeClick = control;
+    if (!m_clearTakenQueued) {
+        m_clearTakenQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_clearTakenQueued = false;
+            m_takenBeforeClick.reset();
+        });
+    }
+}
+
+bool PropertiesDialog::ClickAlreadyTaken(PropControl control) {
+    if (m_takenBeforeClick != control) {
+        return false;
+    }
+    m_takenBeforeClick.reset();
+    return true;
 }
 
 void PropertiesDialog::AddField(PropControl label, const char* labelName, const QString& caption,

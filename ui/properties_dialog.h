@@ -16,7 +16,8 @@ namespace kestrova {
 /// The widgets only show the states of its PropertiesForm and hand the user's actions to
 /// it; the form holds the sequences and the rules. Built for one opening: Load() runs the
 /// open sequence, and closing it in any way (Close, the close box, Escape) runs the close
-/// sequence once. Modal; user-interface thread only.
+/// sequence once. Modal to its parent window (to the program without one); user-interface
+/// thread only.
 class PropertiesDialog : public QDialog {
     Q_OBJECT
 
@@ -58,6 +59,11 @@ private:
     void AddField(PropControl label, const char* labelName, const QString& caption,
                   PropControl field, const char* fieldName, QWidget* fieldWidget);
     void ChooseFile();
+    /// A check box or option changed state (by a click, or without one through the
+    /// accessibility "Toggle" action) and the change was taken at once: the click that
+    /// may follow is not taken a second time.
+    void NoteTakenBeforeClick(PropControl control);
+    bool ClickAlreadyTaken(PropControl control);
     /// Shows the form's states in the widgets.
     void Sync();
 
@@ -66,6 +72,8 @@ private:
     QTabWidget* m_pages = nullptr;
     std::array<QWidget*, kPropControlCount> m_widgets{};
     bool m_closed = false;
+    std::optional<PropControl> m_takenBeforeClick;
+    bool m_clearTakenQueued = false;
 };
 
 }  // namespace kestrova

@@ -27,11 +27,16 @@ BufProcWindow* ResultDrags::ProgressWindow() const {
 }
 
 QString ResultDrags::IntervalListingText() {
-    // While the window of an earlier drag is still open nothing is built again, and the
-    // drag carries what the listing holds.
-    if (m_data.IntervalListing.isEmpty() && m_progress.isNull()) {
-        m_progress = new BufProcWindow(m_window);
+    // Intervals are recorded live, so a listing built during a run is rebuilt once the
+    // record has grown. A drag never carries an empty text: with the window of an earlier
+    // drag still open, the listing is built again in that window.
+    const std::size_t recorded = m_data.IntervalRecord.Count();
+    if (m_data.IntervalListing.isEmpty() || recorded != m_listedCount) {
+        if (m_progress.isNull()) {
+            m_progress = new BufProcWindow(m_window);
+        }
         m_progress->ShowAndBuild(m_data.IntervalRecord.Entries(), m_data.IntervalListing);
+        m_listedCount = recorded;
     }
     return m_data.IntervalListing;
 }

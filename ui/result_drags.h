@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstddef>
+
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -25,8 +27,9 @@ public:
 
     /// The report, as a drag from the result box carries it now.
     QString ReportText() const;
-    /// The listing a drag from the caption carries: builds it in a newly shown progress
-    /// window when it is empty and that window is not open already.
+    /// The listing a drag from the caption carries: builds it in the progress window
+    /// (shown anew unless it is still open) when it is empty or the record has grown
+    /// since it was built.
     QString IntervalListingText();
 
     TextDragSource& ReportSource() { return *m_report; }
@@ -41,6 +44,8 @@ private:
     TextDragSource* m_report = nullptr;
     TextDragSource* m_interval = nullptr;
     QPointer<BufProcWindow> m_progress;
+    /// How many intervals the record held when the listing was built.
+    std::size_t m_listedCount = 0;
 };
 
 }  // namespace kestrova

@@ -2,9 +2,9 @@
 
 #include <QDrag>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -14,14 +14,30 @@ namespace kestrova {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcDrag, "kestrova.drag", QtWarningMsg)
+
+// Drags started and not yet destroyed, for the log that the cross-process test reads.
+int g_liveDrags = 0;
+
 void RunRealDrag(QWidget* source, std::unique_ptr<QMimeData> data, Qt::DropActions actions) {
-    // On the heap, as the platform's drag manager may still refer to it after exec().
-    QPointer<QDrag> drag = new QDrag(source);
+    // Qt owns the finished drag: on X11 the target asks for the data only after the drop,
+    // and the platform's drag keeps its record of the drop (the QDrag and its data) to
+    // answer that request; it deletes the drag once the target reports it has finished
+    // (or gives up after its own timeout). Deleting it here, as soon as exec() returns,
+    // made every drop into another program arrive empty. Where the platform does not keep
+    // such a record, Qt deletes the drag after exec() itself. The source widget is its
+    // parent, so none outlives the widget either.
+    auto* drag = new QDrag(source);
     drag->setMimeData(data.release());  // the drag owns its data
-    drag->exec(actions, Qt::CopyAction);
-    if (drag) {
-        drag->deleteLater();
-    }
+    ++g_liveDrags;
+    qCDebug(lcDrag, "drag started from %s (%d live)", qPrintable(source->objectName()),
+            g_liveDrags);
+    QObject::connect(drag, &QObject::destroyed, [] {
+        --g_liveDrags;
+        qCDebug(lcDrag, "drag destroyed (%d live)", g_liveDrags);
+    });
+    const Qt::DropAction result = drag->exec(actions, Qt::CopyAction);
+    qCDebug(lcDrag, "drag dropped (action %d)", static_cast<int>(result));
 }
 
 }  // namespace

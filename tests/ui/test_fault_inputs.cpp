@@ -389,6 +389,31 @@ private slots:
         QVERIFY(app.window->close());
     }
 
+    // A start refused before its first buffer (here the program's first start) still
+    // leaves the disk rows of the panel alike: the figures of nothing written, each in
+    // its own form, not a blank "Total data:" above rows that still read 0.
+    void refusedFirstStartLeavesAConsistentPanel_data() {
+        QTest::addColumn<int>("sampleNumber");
+        QTest::addColumn<int>("conversion");
+        QTest::newRow("negative SampleNumber, volts") << -1 << 1;
+        QTest::newRow("negative SampleNumber, counts") << -5 << 0;
+    }
+    void refusedFirstStartLeavesAConsistentPanel() {
+        QFETCH(int, sampleNumber);
+        QFETCH(int, conversion);
+        QTemporaryDir dir;
+        WindowRig app({.folder = dir.path()});
+        app.data.Settings.SampleNumber = sampleNumber;
+        app.data.Settings.EnableDataConversion = conversion;
+        app.controller.StartRun();
+        QVERIFY(!app.controller.IsRunning());
+        QVERIFY2(app.Panel(2).contains(QLatin1String("SampleNumber")), qPrintable(app.Panel(2)));
+        QTest::qWait(200);  // the labels follow the figures in the next display frame
+        const auto shown = [&](StatRow row) { return app.window->ValueLabel(row)->text(); };
+        QCOMPARE(shown(StatRow::TotalSamples), shown(StatRow::TotalData));
+        QCOMPARE(shown(StatRow::DiskSampleRate), shown(StatRow::DiskWriteRate));
+    }
+
     // drivers.ini as a user may leave it: the program starts, and skips what it cannot use.
     void damagedDriversFile_data() {
         QTest::addColumn<QByteArray>("content");

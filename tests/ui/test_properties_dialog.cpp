@@ -15,13 +15,16 @@
 #include "test_settings.h"
 #include "window_rig.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +33,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 
 #include <memory>
 
@@ -127,6 +131,9 @@ private slots:
     void hiddenPassNormalisesTheSettings();
     void propertiesCommandOpensTheDialog();
     void bothHelpCommandsOpenOneViewer();
+    void helpIsUsableBesideTheOpenDialog();
+    void accessibilityToggleIsStoredLikeAClick();
+    void chooserFilterListsEveryFile();
 };
 
 void TestPropertiesDialog::pagesAndButtonsHaveTheirCaptions() {
@@ -463,6 +470,100 @@ void TestPropertiesDialog::bothHelpCommandsOpenOneViewer() {
     app.window->ShowProperties();
     QCOMPARE(app.window->Help(), viewer);
     QVERIFY(viewer->isVisible());
+}
+
+// The dialog blocks the main window only: the help its Help button opens beside it takes
+// the user's clicks (delivered as the window system delivers them, so that a blocked
+// window drops them) while the main window's still do nothing.
+void TestPropertiesDialog::helpIsUsableBesideTheOpenDialog() {
+    WindowRig app(Options(true));
+    app.window->show();
+    int pickedRow = -1;
+    WhenModalShown([&](QWidget& modal) {
+        QCOMPARE(modal.windowModality(), Qt::WindowModal);
+        QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("cmdHelp")), Qt::LeftButton);
+        HelpViewer* viewer = app.window->Help();
+        QVERIFY(viewer != nullptr && viewer->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QListWidget* contents = viewer->Contents();
+        QVERIFY(contents->count() > 2);
+        contents->setCurrentRow(0);
+        const QRect row = contents->visualItemRect(contents->item(2));
+        QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          contents->viewport()->mapTo(viewer, row.center()));
+        pickedRow = contents->currentRow();
+
+        auto* toolbar = app.window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        QWidget* start = toolbar->widgetForAction(app.window->Action(UiCommand::ToolStart));
+        QTest::mouseClick(app.window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          start->mapTo(app.window.get(), start->rect().center()));
+    });
+    app.window->ShowProperties();
+    QCOMPARE(pickedRow, 2);
+    QVERIFY(!app.controller.IsRunning());
+}
+
+// A check box or option toggled through the accessibility interface (voice control, some
+// screen readers) is shown and stored as a click would be, interlocks included.
+void TestPropertiesDialog::accessibilityToggleIsStoredLikeAClick() {
+    DialogRig rig;
+    rig.settings.OverlappedWrite = true;
+    rig.settings.DisableDiskStream = 0;
+    rig.settings.DisplayType = 0;
+    rig.settings.AddCPUOverhead = 0;
+    auto dialog = rig.Make();
+    dialog->show();
+    const auto toggle = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible != nullptr && accessible->actionInterface() != nullptr);
+        QAccessibleActionInterface* actions = accessible->actionInterface();
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    const auto checked = [&](C control) {
+        return qobject_cast<QAbstractButton*>(dialog->Widget(control))->isChecked();
+    };
+    toggle(dialog->Widget(C::optSync));
+    QVERIFY(checked(C::optSync) && !checked(C::optAsync));
+    toggle(dialog->Widget(C::optDisplayType2));
+    QCOMPARE(rig.settings.DisplayType, 2);  // at once, as its click stores it
+    toggle(dialog->Widget(C::chkAddCPUOverhead));
+    toggle(dialog->Widget(C::ChkDisableDiskStream));
+    QVERIFY(!dialog->Widget(C::txtFileName)->isEnabled());  // its interlock followed
+    dialog->accept();
+    QCOMPARE(rig.settings.OverlappedWrite, false);
+    QCOMPARE(rig.settings.DisplayType, 2);
+    QCOMPARE(rig.settings.AddCPUOverhead, 1);
+    QCOMPARE(rig.settings.DisableDiskStream, 1);
+}
+
+// The filter keeps its caption "*.*" and lists every file, names without a dot too.
+void TestPropertiesDialog::chooserFilterListsEveryFile() {
+    QTemporaryDir dir;
+    for (const char* name : {"run1", "run.dat"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog dialog;
+    DataFileChooser::SetUp(dialog, dir.filePath(QStringLiteral("run.dat")));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Specify a data file name"));
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types != nullptr);
+    QCOMPARE(types->count(), 1);
+    QCOMPARE(types->currentText(), QStringLiteral("*.*"));
+    dialog.show();
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(list != nullptr);
+    const auto listed = [list] {
+        QStringList names;
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            names << list->model()->index(row, 0, root).data().toString();
+        }
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(listed(), QStringList({"run.dat", "run1"}));
 }
 
 QTEST_MAIN(TestPropertiesDialog)

@@ -174,18 +174,43 @@ private slots:
         QVERIFY(ProgressWindow(app) == nullptr);
     }
 
-    // A drag that finds the listing empty while the window of an earlier drag is still
-    // open builds nothing and carries the empty text.
-    void listingWhileTheWindowIsStillOpen() {
+    // The listing never goes out empty, nor stale: a drag that finds it empty while the
+    // window of an earlier drag is still open builds it again in that window, and a drag
+    // after the record has grown (intervals are recorded live) lists the new intervals.
+    void listingFollowsTheRecord() {
         QTemporaryDir dir;
         WindowRig app(Options(dir.path()));
         Caught caught(app.window->Drags().IntervalSource());
-        PressAndMove(app.window->CaptionLabel(5), Qt::LeftButton);
-        QVERIFY(ProgressWindow(app) != nullptr);
-        app.data.IntervalListing.clear();  // as a Start would
-        PressAndMove(app.window->CaptionLabel(5), Qt::LeftButton);
-        QCOMPARE(caught.texts.size(), 2);
-        QCOMPARE(caught.texts[1], QString());
+        QLabel* caption = app.window->CaptionLabel(5);
+        app.data.IntervalRecord.Record(12.5);
+        PressAndMove(caption, Qt::LeftButton);
+        BufProcWindow* first = ProgressWindow(app);
+        QVERIFY(first != nullptr);
+        const QString one = QStringLiteral(
+            "bin:\r\n 0\r\n 1\r\n 2\r\n 3\r\n 4\r\n 5\r\n 6\r\n "
+            "7\r\n 8\r\n 9\r\n 10\r\n 11\r\n 12\r\n"
+            "Buffer Intervals:\r\n 12.5\r\n");
+        QCOMPARE(caught.texts.last(), one);
+
+        app.data.IntervalListing.clear();  // as a Start would, the window still open
+        PressAndMove(caption, Qt::LeftButton);
+        QCOMPARE(caught.texts.last(), one);
+        QCOMPARE(ProgressWindow(app), first);
+        QVERIFY(first->findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled());
+
+        app.data.IntervalRecord.Record(14.0);  // the run goes on
+        PressAndMove(caption, Qt::LeftButton);
+        QVERIFY(
+            caught.texts.last().endsWith(QStringLiteral("\r\n 14\r\nBuffer Intervals:\r\n"
+                                                        " 12.5\r\n 14\r\n")));
+        PressOk(first);
+        QTRY_VERIFY(ProgressWindow(app) == nullptr);
+
+        // Nothing new: the listing is reused without the window.
+        PressAndMove(caption, Qt::LeftButton);
+        QCOMPARE(caught.texts.size(), 4);
+        QCOMPARE(caught.texts[3], caught.texts[2]);
+        QVERIFY(ProgressWindow(app) == nullptr);
     }
 
     // The listing is the run's own: Start empties it and the driver's buffer intervals

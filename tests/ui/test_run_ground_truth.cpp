@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
@@ -64,6 +66,20 @@ int ChildRunUntilSignal(int argc, char* argv[]) {
     window.data.Settings.SampleNumber = 100;
     window.data.Settings.BufferNumber = 50;
     CloseOnTerminationSignals(*window.window, window.controller, termination);
+    if (qstrcmp(argv[3], "dialog") == 0) {
+        // The properties dialog open instead of a run; the marker file says it is shown.
+        QTimer::singleShot(0, window.window.get(), [&window, folder] {
+            QTimer::singleShot(0, [folder] {
+                QWidget* modal = QApplication::activeModalWidget();
+                QFile marker(QDir(folder).filePath(QStringLiteral("dialog-open")));
+                if (modal != nullptr && modal->objectName() == QLatin1String("frmProps")) {
+                    marker.open(QIODevice::WriteOnly);
+                }
+            });
+            window.window->ShowProperties();
+        });
+        return QApplication::exec();
+    }
     if (!loading) {
         QTimer::singleShot(0, window.window.get(), [&window] { window.controller.StartRun(); });
     }
@@ -174,7 +190,8 @@ private slots:
     // ends the program as its close does: the run stops, the settings are saved, the data
     // file it created is removed, and the exit status is 0. Started under `nohup`, SIGHUP
     // stays ignored and the run goes on until a SIGTERM. A signal that comes while the
-    // window loads is acted on once the load is done: the whole record is saved.
+    // window loads is acted on once the load is done: the whole record is saved. The same
+    // holds with the properties dialog open instead of a run.
     void signalEndsTheProgramLikeItsClose_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<QString>("source");
@@ -187,6 +204,7 @@ private slots:
         QTest::newRow("SIGHUP, driver") << int{SIGHUP} << "driver" << false;
         QTest::newRow("SIGHUP under nohup, driver") << int{SIGHUP} << "driver" << true;
         QTest::newRow("SIGHUP during the load") << 0 << "loading" << false;
+        QTest::newRow("SIGTERM, properties dialog open") << int{SIGTERM} << "dialog" << false;
     }
     void signalEndsTheProgramLikeItsClose() {
         QFETCH(int, signalNumber);
@@ -205,8 +223,13 @@ private slots:
                         {QLatin1String(kChildRole), dir.path(), source});
             QVERIFY(child.waitForStarted());
         }
-        if (signalNumber != 0) {
+        if (source == QLatin1String("dialog")) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("dialog-open"))),
+                                     20000);
+        } else if (signalNumber != 0) {
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dataFile).size() > 0, 20000);  // running
+        }
+        if (signalNumber != 0) {
             QCOMPARE(::kill(static_cast<pid_t>(child.processId()), signalNumber), 0);
         }
         if (nohup) {
