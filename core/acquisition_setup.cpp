@@ -38,7 +38,7 @@ AcquisitionSetup::AcquisitionSetup(AcqData& data, RunModel& model, RunController
       m_yield([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }) {}
 
 bool AcquisitionSetup::InitializeDevice(Control& srControl) {
-    if (m_data.Settings.DisableDataAcquisition == 1) {
+    if (FlagChecked(m_data.Settings.DisableDataAcquisition)) {
         return false;
     }
     srControl.put(sr::kNotifyMode, std::int32_t{0});
@@ -81,7 +81,7 @@ void AcquisitionSetup::ConfigureAcquisition(Control& srControl, Control& lddCont
                                             std::int32_t samplesPerBuffer, float samplePeriod,
                                             std::int32_t bufferCount) {
     ++m_configuredRuns;
-    if (m_data.Settings.DisableDataAcquisition == 1) {
+    if (FlagChecked(m_data.Settings.DisableDataAcquisition)) {
         RunSimulatedAcquisition(0);
         return;
     }

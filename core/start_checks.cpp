@@ -15,7 +15,7 @@ void CheckStartSettings(const AppSettings& settings) {
                 .arg(settings.SampleNumber));
     }
     // The load is burnt only when it is switched on and processing is not disabled.
-    if (settings.AddCPUOverhead == 1 && settings.DisableBufferProcessing != 1) {
+    if (FlagChecked(settings.AddCPUOverhead) && FlagNotChecked(settings.DisableBufferProcessing)) {
         const double load = static_cast<double>(settings.BufferOverhead) +
                             static_cast<double>(settings.SampleOverhead) *
                                 static_cast<double>(settings.SampleNumber);
