@@ -23,7 +23,7 @@ constexpr double kInt32Max = std::numeric_limits<std::int32_t>::max();
 // completion: say what the setting does, as a user would look it up.
 constexpr std::array<SettingRow, 24> kSettings = {{
     {"codex", &AppSettings::codex, "0", 0, 3,
-     "language of dragged code: 0 Basic, 1 C, 2 Delphi, 3 plain text", C::optCodeX0},
+     "language of dragged code: 0 Basic, 1 C, 3 plain text (2 cannot be chosen)", C::optCodeX0},
     {"SampleNumber", &AppSettings::SampleNumber, "10", 1, kInt32Max, "samples per buffer",
      C::txtSampleNumber},
     {"DisableBufferProcessing", &AppSettings::DisableBufferProcessing, "0", 0, 1,

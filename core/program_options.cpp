@@ -88,8 +88,8 @@ QString SimulatorHelpText() {
     text += QStringLiteral("\nOptions:\n");
     text += OptionsHelpBlock(kSimulatorOptions);
     text += QStringLiteral(
-        "\nSettings (section [Properties] of\n"
-        "$XDG_CONFIG_HOME/Kestrova/Kestrova Application Simulator.ini), with the default:\n");
+        "\nSettings, kept in section [Properties] of\n"
+        "~/.config/Kestrova/Kestrova Application Simulator.ini, with their defaults:\n");
     for (const SettingRow& row : SettingsTable()) {
         text +=
             QStringLiteral("  %1=%2\n").arg(QLatin1String(row.key), QLatin1String(row.defaultText));
