@@ -6,6 +6,7 @@
 #include "component_factory.h"
 #include "driver_catalog.h"
 #include "main_window.h"
+#include "program_options.h"
 #include "run.h"
 #include "run_controller.h"
 #include "settings_store.h"
@@ -14,9 +15,22 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    // The two options of the window program are answered before any window exists (and
+    // without a display); every other argument is left to the toolkit, as before.
+    for (int i = 1; i < argc; ++i) {
+        const bool help = std::strcmp(argv[i], "--help") == 0;
+        if (help || std::strcmp(argv[i], "--version") == 0) {
+            const QString text =
+                help ? kestrova::SimulatorHelpText() : kestrova::VersionText("kestrova-simulator");
+            std::fputs(text.toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationName(QStringLiteral("Kestrova Application Simulator"));

@@ -52,7 +52,7 @@ AcquisitionSetup::AcquisitionSetup(AcqData& data, RunModel& model, RunController
 
 bool AcquisitionSetup::InitializeDevice(Control& srControl) {
     m_deviceRefusal.clear();
-    if (m_data.Settings.DisableDataAcquisition == 1) {
+    if (FlagChecked(m_data.Settings.DisableDataAcquisition)) {
         return false;
     }
     srControl.put(sr::kNotifyMode, std::int32_t{0});
@@ -96,7 +96,7 @@ void AcquisitionSetup::ConfigureAcquisition(Control& srControl, Control& lddCont
                                             std::int32_t samplesPerBuffer, float samplePeriod,
                                             std::int32_t bufferCount) {
     ++m_configuredRuns;
-    if (m_data.Settings.DisableDataAcquisition == 1) {
+    if (FlagChecked(m_data.Settings.DisableDataAcquisition)) {
         RunSimulatedAcquisition(0);
         return;
     }

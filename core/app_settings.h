@@ -1,8 +1,13 @@
 #pragma once
 
+#include "prop_control.h"
+
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <span>
+#include <variant>
 
 namespace kestrova {
 
@@ -42,9 +47,59 @@ struct AppSettings {
     friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };
 
+/// The store's section of the 24 keys.
+inline constexpr char kSettingsSection[] = "Properties";
+
+/// One of the fields of AppSettings, by kind.
+using SettingField = std::variant<std::int32_t AppSettings::*, bool AppSettings::*,
+                                  float AppSettings::*, QString AppSettings::*>;
+
+/// One setting: its key (spelled like its field), its field, the text a fresh store gives,
+/// the values a run can start with, one line saying what it does and the properties
+/// dialog's control that edits it (for an option group, its first option). The loading,
+/// the runner's keys, the runner's help, the manual pages and the shell completion are
+/// all made from the rows.
+struct SettingRow {
+    const char* key;
+    SettingField field;
+    const char* defaultText;
+    /// Flags 0 or 1, counts and rates positive; nothing is checked for texts. The
+    /// settings file and the dialog store any number (only the runner refuses).
+    double min;
+    double max;
+    const char* help;
+    PropControl control;
+};
+
+/// The 24 settings, in the order LoadSettings reads them.
+std::span<const SettingRow> SettingsTable();
+
+/// The row of `key` (exact spelling), or null.
+const SettingRow* FindSetting(QStringView key);
+
+/// The readings of a 0/1 flag. The flags hold a check box's state, so a flag may also
+/// hold 2 (the grayed box) or, from the settings file, any other number; each rule reads
+/// its flag one of these four ways, and only such a value tells the pairs apart.
+/// Checked: exactly 1 ("1 = ..."): the feature is on only when its box was checked.
+constexpr bool FlagChecked(std::int32_t flag) {
+    return flag == 1;
+}
+/// Not checked: anything but 1 (clear, grayed or another number).
+constexpr bool FlagNotChecked(std::int32_t flag) {
+    return flag != 1;
+}
+/// Clear: exactly 0: the stage runs only when its "Disable" box is clear.
+constexpr bool FlagClear(std::int32_t flag) {
+    return flag == 0;
+}
+/// Not clear: anything but 0 ("nonzero = ..."): checked, grayed or another number.
+constexpr bool FlagNotClear(std::int32_t flag) {
+    return flag != 0;
+}
+
 /// Reads all 24 fields from the store (one parse of the file for all of them), a missing
-/// key giving its default text. Step by step: a text that does not convert (or a read
-/// that raises) leaves that field as it is and the next key is read; nothing is reported.
+/// key giving its default text. Step by step: a text that does not convert (or a read that raises)
+/// leaves that field as it is and the next key is read; nothing is reported.
 void LoadSettings(AppSettings& settings, SettingsStore& store);
 
 /// Writes all 24 fields to the store in one batch (one rewrite of the file). No handling

@@ -188,7 +188,7 @@ void PropertiesForm::Open() {
         Mutable(C::optSync).value = 1;
         Mutable(C::optAsync).value = 0;
     } else {
-        if (m_settings.DisableDiskStream == 0) {
+        if (FlagClear(m_settings.DisableDiskStream)) {
             SetEnabled(C::optAsync, true);
             SetEnabled(C::optSync, true);
         }

@@ -1,39 +1,21 @@
 #include "properties_text.h"
 
 #include "app_error.h"
+#include "decimal_text.h"
 #include "number_format.h"
 #include "numeric.h"
-
-#include <QRegularExpression>
-
-#include <cmath>
 
 namespace kestrova {
 
 namespace {
 
-// Sign, digits with an optional fraction, optional exponent; written with a point once
-// the locale's separator has been put in its place. No grouping, no "inf" or "nan".
+// Sign, digits with an optional fraction, optional exponent, blanks around; the
+// separator is the locale's, and a point is no separator where the locale has another.
 std::optional<double> ParseFieldNumber(const QString& text, const QLocale& locale) {
-    static const QRegularExpression kNumber(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    QString trimmed = text.trimmed();
     const QString separator = locale.decimalPoint();
-    if (separator != QLatin1String(".")) {
-        if (trimmed.contains(QLatin1Char('.'))) {
-            return std::nullopt;  // a point is no separator in this locale
-        }
-        trimmed.replace(separator, QStringLiteral("."));
-    }
-    if (!kNumber.match(trimmed).hasMatch()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    DecimalRules rules{.blanksAround = true};
+    rules.separator = separator.size() == 1 ? separator.front() : QChar(u'.');
+    return ReadDecimal(text, rules);
 }
 
 }  // namespace

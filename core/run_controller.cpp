@@ -52,7 +52,7 @@ void RunController::ChangeChartDataFormat() {
         c.put(chart::kPointsPerTrace, std::int16_t{RunController::kMaxChartPoints});
         c.put(chart::kHorizontalSpan, std::int16_t{RunController::kMaxChartPoints});
     }
-    if (settings.EnableDataConversion == 1) {
+    if (FlagChecked(settings.EnableDataConversion)) {
         c.put(chart::kVerticalStart, std::int16_t{-10});
         c.put(chart::kVerticalSpan, std::int16_t{20});
     } else {
@@ -66,9 +66,9 @@ void RunController::ChangeChartDataFormat() {
 void RunController::EnableHistos() {
     const AppSettings& settings = m_parts.data.Settings;
     RunModel& model = m_parts.model;
-    const bool bufInterval = settings.LastBufferIntervalHisto == 1;
-    const bool diskWrite = settings.DiskWriteHisto == 1;
-    const bool totalTime = settings.TotalTimeHisto == 1;
+    const bool bufInterval = FlagChecked(settings.LastBufferIntervalHisto);
+    const bool diskWrite = FlagChecked(settings.DiskWriteHisto);
+    const bool totalTime = FlagChecked(settings.TotalTimeHisto);
     model.SetEnabled(UiCommand::MenuHistoBufInterval, bufInterval);
     model.SetEnabled(UiCommand::MenuHistoDiskWrite, diskWrite);
     model.SetEnabled(UiCommand::MenuTotalTime, totalTime);
@@ -116,7 +116,7 @@ void RunController::StartSteps() {
 
     // Set before anything can refuse the start: the stop that follows a refusal shows the
     // disk figures, which divide by it.
-    m_parts.stats.BytesPerSample = settings.EnableDataConversion == 1 ? 4 : 2;
+    m_parts.stats.BytesPerSample = FlagChecked(settings.EnableDataConversion) ? 4 : 2;
     CheckStartSettings(settings);
     ChangeChartDataFormat();
     data.IntervalListing.clear();
@@ -143,7 +143,7 @@ void RunController::StartSteps() {
             break;
     }
 
-    if (settings.DisableDataAcquisition == 0) {
+    if (FlagClear(settings.DisableDataAcquisition)) {
         m_parts.sr.put(sr::kDriverName, settings.Driver);
         m_parts.sr.put(sr::kDeviceNumber, settings.Device);
     }
@@ -155,7 +155,7 @@ void RunController::StartSteps() {
 
     m_acquisition.InitializeDevice(m_parts.sr);
 
-    if (settings.DisableDataAcquisition == 0) {
+    if (FlagClear(settings.DisableDataAcquisition)) {
         settings.Driver = m_parts.sr.get(sr::kDriverName).ToText();
         settings.Device = m_parts.sr.get(sr::kDeviceNumber).ToInt16();
     }
@@ -168,11 +168,11 @@ void RunController::StartSteps() {
 
     m_parts.stats.StartCount = m_parts.counter.Count();
     m_parts.stats.IntervalMark = static_cast<double>(m_parts.counter.Count());
-    m_streamedSinceStart = settings.DisableDiskStream == 0;
+    m_streamedSinceStart = FlagClear(settings.DisableDiskStream);
 
     // With acquisition disabled the period is never used: the rate is not divided by.
     const float samplePeriod =
-        settings.DisableDataAcquisition == 1
+        FlagChecked(settings.DisableDataAcquisition)
             ? 0.0f
             : ToSingle(Divide(1.0, static_cast<double>(settings.SamplingRate)));
     m_acquisition.ConfigureAcquisition(m_parts.sr, m_parts.ldd, settings.SampleNumber, samplePeriod,

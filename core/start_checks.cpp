@@ -22,13 +22,13 @@ void CheckStartSettings(const AppSettings& settings) {
     }
     // The period 1 / SamplingRate is taken only when the driver is set up; with
     // acquisition disabled the rate is never used, so any value runs.
-    if (settings.DisableDataAcquisition != 1 && settings.SamplingRate <= 0) {
+    if (FlagNotChecked(settings.DisableDataAcquisition) && settings.SamplingRate <= 0) {
         throw AppError(QStringLiteral("SamplingRate %1 is not a sampling rate; it must be 1 "
                                       "sample per second or more (or disable data acquisition)")
                            .arg(settings.SamplingRate));
     }
     // The load is burnt only when it is switched on and processing is not disabled.
-    if (settings.AddCPUOverhead == 1 && settings.DisableBufferProcessing != 1) {
+    if (FlagChecked(settings.AddCPUOverhead) && FlagNotChecked(settings.DisableBufferProcessing)) {
         const double load = static_cast<double>(settings.BufferOverhead) +
                             static_cast<double>(settings.SampleOverhead) *
                                 static_cast<double>(settings.SampleNumber);

@@ -34,7 +34,7 @@ void BufferPipeline::DoBufferFilledEvent(std::int32_t bufIndex) noexcept {
     MeasureBufferInterval();
     RunStep([&] { SimulateCpuLoad(); });
     RunStep([&] { CheckBufferOverrun(); });
-    if (settings.ShowRealTimeResult == 1) {
+    if (FlagChecked(settings.ShowRealTimeResult)) {
         // Inside the timed pass on purpose: showing the figures is part of the load.
         RunStep([&] { m_display.ShowStatistics(); });
     }
@@ -53,7 +53,7 @@ void BufferPipeline::DoBufferFilledEvent(std::int32_t bufIndex) noexcept {
             perBufferMs(stats.TotalTimeSum) - perBufferMs(stats.DiskWriteTimeSum) -
             perBufferMs(stats.DisplayTimeSum) - perBufferMs(stats.ConversionTimeSum);
     });
-    if (settings.ShowRealTimeResult == 1) {
+    if (FlagChecked(settings.ShowRealTimeResult)) {
         RunStep([&] { m_display.ShowPassFigures(); });
     }
 }
@@ -70,9 +70,10 @@ void BufferPipeline::ConvertBuffer(std::int32_t bufIndex) {
     const AppSettings& settings = m_parts.data.Settings;
     SampleBuffers& buffers = m_parts.data.Buffers;
     const std::int64_t start = m_parts.counter.Count();
-    if (settings.DisableBufferProcessing != 1 && settings.DisableDataAcquisition != 1) {
+    if (FlagNotChecked(settings.DisableBufferProcessing) &&
+        FlagNotChecked(settings.DisableDataAcquisition)) {
         const std::int16_t index = ToInt16(std::int64_t{bufIndex});
-        if (settings.EnableDataConversion == 1) {
+        if (FlagChecked(settings.EnableDataConversion)) {
             RequireSamples(buffers.VoltBuffer.size(), settings.SampleNumber);
             std::array<Variant, 7>& args = m_voltFetchArgs;
             args[0] = index;
@@ -100,9 +101,9 @@ void BufferPipeline::DisplayBuffer() {
     const std::int32_t points =
         settings.SampleNumber >= 32768 ? kMaxChartPoints : settings.SampleNumber;
     const std::int64_t start = m_parts.counter.Count();
-    if (settings.DisableDataDisplay == 0) {
+    if (FlagClear(settings.DisableDataDisplay)) {
         std::array<Variant, 6>& args = m_traceArgs;
-        if (settings.EnableDataConversion == 1) {
+        if (FlagChecked(settings.EnableDataConversion)) {
             RequireSamples(buffers.VoltBuffer.size(), points);
             args[2] = std::span<float>(buffers.VoltBuffer);
         } else {
@@ -168,7 +169,7 @@ void BufferPipeline::SimulateCpuLoad() {
     const AppSettings& settings = m_parts.data.Settings;
     PerfCounter& counter = m_parts.counter;
     const double m0 = static_cast<double>(counter.Count());
-    if (settings.DisableBufferProcessing == 1 || settings.AddCPUOverhead != 1) {
+    if (FlagChecked(settings.DisableBufferProcessing) || FlagNotChecked(settings.AddCPUOverhead)) {
         return;
     }
     // Microseconds: SampleOverhead per sample plus BufferOverhead per buffer.
@@ -191,7 +192,7 @@ void BufferPipeline::SimulateCpuLoad() {
 void BufferPipeline::CheckBufferOverrun() {
     const AppSettings& settings = m_parts.data.Settings;
     const RunStatistics& stats = m_parts.stats;
-    if (settings.DisableDataAcquisition != 0) {
+    if (FlagNotClear(settings.DisableDataAcquisition)) {
         return;
     }
     // The previous buffers' pass times over every buffer so far, this one included,

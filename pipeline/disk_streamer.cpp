@@ -20,7 +20,7 @@ DiskStreamer::DiskStreamer(const RunComponents& parts, RunController& run)
 
 void DiskStreamer::StreamToDisk() noexcept {
     const AppSettings& settings = m_parts.data.Settings;
-    if (!m_run.IsRunning() || settings.DisableDiskStream != 0) {
+    if (!m_run.IsRunning() || FlagNotClear(settings.DisableDiskStream)) {
         return;
     }
     // On success ErrorTextOf hands back a null text without allocating.
@@ -37,7 +37,7 @@ void DiskStreamer::WriteBlockAndUpdateFigures() {
     RunStatistics& stats = m_parts.stats;
     StreamWriter& writer = m_parts.writer;
 
-    if (settings.EnableDataConversion == 1) {
+    if (FlagChecked(settings.EnableDataConversion)) {
         const std::int32_t bytes = CheckedMul32(settings.SampleNumber, 4);
         RequireSamples(buffers.VoltBuffer.size(), settings.SampleNumber);
         writer.WriteSingles(buffers.VoltBuffer.data(), bytes);

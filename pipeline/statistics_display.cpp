@@ -60,7 +60,7 @@ void StatisticsDisplay::ShowStatistics() {
     Show(StatRow::DisplayTime, AverageMs(stats.DisplayTimeSum));
     Show(StatRow::AverageBufferInterval, stats.AvgBufferInterval);
     Show(StatRow::LastBufferInterval, stats.LastBufferInterval);
-    if (settings.DisableDataAcquisition != 0) {
+    if (FlagNotClear(settings.DisableDataAcquisition)) {
         model.SetValueText(StatRow::ExpectedBufferInterval, QStringLiteral("n/a"));
     } else {
         const double expectedMs = Divide(static_cast<double>(settings.SampleNumber),
@@ -68,17 +68,17 @@ void StatisticsDisplay::ShowStatistics() {
                                   1000.0;
         Show(StatRow::ExpectedBufferInterval, expectedMs);
     }
-    if (settings.DisableDiskStream != 0) {
+    if (FlagNotClear(settings.DisableDiskStream)) {
         model.SetValueText(StatRow::DiskWriteTime, QStringLiteral("0.00"));
     } else {
         Show(StatRow::DiskWriteTime, AverageMs(stats.DiskWriteTimeSum));
     }
-    if (settings.ShowRealTimeResult == 0) {
+    if (FlagClear(settings.ShowRealTimeResult)) {
         Show(StatRow::TotalTime, AverageMs(stats.TotalTimeSum));
         Show(StatRow::ProcessingTime, stats.ProcessingTime);
     }
 
-    if (settings.DisableDiskStream != 0) {
+    if (FlagNotClear(settings.DisableDiskStream)) {
         const QString idle = QStringLiteral("0.0");
         model.SetValueText(StatRow::TotalData, idle);
         model.SetValueText(StatRow::TotalSamples, idle);

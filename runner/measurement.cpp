@@ -33,7 +33,7 @@ std::array<double, kStatRowCount> Figures(const RunStatistics& stats, const AppS
         return stats.BufferCount == 0 ? 0.0
                                       : sumSeconds / static_cast<double>(stats.BufferCount) * 1e3;
     };
-    const bool noDisk = settings.DisableDiskStream != 0;
+    const bool noDisk = FlagNotClear(settings.DisableDiskStream);
     const double bytesPerSample = stats.BytesPerSample > 0 ? stats.BytesPerSample : 1;
     return {
         perBuffer(stats.ConversionTimeSum),
@@ -43,7 +43,7 @@ std::array<double, kStatRowCount> Figures(const RunStatistics& stats, const AppS
         perBuffer(stats.TotalTimeSum),
         stats.LastBufferInterval,
         stats.AvgBufferInterval,
-        settings.DisableDataAcquisition != 0 || settings.SamplingRate == 0
+        FlagNotClear(settings.DisableDataAcquisition) || settings.SamplingRate == 0
             ? kNaN
             : static_cast<double>(settings.SampleNumber) / settings.SamplingRate * 1e3,
         noDisk ? 0.0 : static_cast<double>(stats.DiskWriteRate),
@@ -110,7 +110,7 @@ void Measurement::Interrupt() {
 MeasurementResult Measurement::Execute() {
     MeasurementResult result;
     const AppSettings& settings = m_run.Settings();
-    const bool driver = settings.DisableDataAcquisition == 0;
+    const bool driver = FlagClear(settings.DisableDataAcquisition);
     if (driver && settings.SamplingRate > 0) {
         result.bufferPeriodS = static_cast<double>(settings.SampleNumber) / settings.SamplingRate;
     }

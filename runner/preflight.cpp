@@ -66,8 +66,8 @@ QString Bytes(std::int64_t bytes) {
 PreflightInputs PreflightInputsFor(const AppSettings& settings, double seconds) {
     PreflightInputs inputs;
     inputs.dataFolder = QFileInfo(settings.FileName).absolutePath();
-    if (settings.DisableDiskStream == 0) {
-        const int bytesPerSample = settings.EnableDataConversion == 1 ? 4 : 2;
+    if (FlagClear(settings.DisableDiskStream)) {
+        const int bytesPerSample = FlagChecked(settings.EnableDataConversion) ? 4 : 2;
         inputs.plannedBytes = static_cast<std::int64_t>(static_cast<double>(settings.SamplingRate) *
                                                         bytesPerSample * seconds);
     }

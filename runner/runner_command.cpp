@@ -76,6 +76,10 @@ int RunnerCommand::Execute(const QStringList& arguments) {
             m_out << RunnerHelpText();
             m_out.flush();
             return 0;
+        case RunnerMode::Version:
+            m_out << VersionText("kestrova-run");
+            m_out.flush();
+            return 0;
         case RunnerMode::Measure:
             return Measure();
         case RunnerMode::FindMaxRate:

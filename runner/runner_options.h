@@ -1,17 +1,19 @@
 #pragma once
 
 #include "app_settings.h"
+#include "program_options.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <span>
 
 namespace kestrova::runner {
 
 /// What one call of the runner does.
-enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Help };
+enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Help, Version };
 
 /// The command line of the runner, parsed. Durations in seconds.
 struct RunnerOptions {
@@ -43,7 +45,23 @@ struct ParseResult {
 ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& options,
                                  AppSettings& settings);
 
-/// The text of --help: every option and every key with its default.
+/// The runner's own options, in the order --help shows them (the 24 setting keys come
+/// after them, from the settings table).
+std::span<const ProgramOption> RunnerOptionTable();
+
+/// An exit status of the runner and what it means.
+struct RunnerExitStatus {
+    int code;
+    const char* meaning;
+};
+/// The exit statuses, in the order --help names them.
+std::span<const RunnerExitStatus> RunnerExitStatuses();
+
+/// What the runner does, one paragraph.
+extern const char kRunnerSummary[];
+
+/// The text of --help: every option and every key with its default, and the exit
+/// statuses.
 QString RunnerHelpText();
 
 }  // namespace kestrova::runner

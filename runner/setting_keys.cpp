@@ -1,46 +1,11 @@
 #include "setting_keys.h"
 
+#include "decimal_text.h"
 #include "settings_store.h"
-
-#include <QRegularExpression>
-
-#include <array>
-#include <cmath>
-#include <limits>
 
 namespace kestrova::runner {
 
 namespace {
-
-constexpr double kInt32Max = std::numeric_limits<std::int32_t>::max();
-
-// The ranges are those a run can start with: flags are 0 or 1, counts and rates positive.
-const std::array<SettingKey, 24> kKeys = {{
-    {"codex", &AppSettings::codex, 0, 3},
-    {"SampleNumber", &AppSettings::SampleNumber, 1, kInt32Max},
-    {"DisableBufferProcessing", &AppSettings::DisableBufferProcessing, 0, 1},
-    {"DisableDataAcquisition", &AppSettings::DisableDataAcquisition, 0, 1},
-    {"DisableDataDisplay", &AppSettings::DisableDataDisplay, 0, 1},
-    {"DisableDiskStream", &AppSettings::DisableDiskStream, 0, 1},
-    {"BufferNumber", &AppSettings::BufferNumber, 2, 32767},
-    {"SamplingRate", &AppSettings::SamplingRate, 1, kInt32Max},
-    {"FileName", &AppSettings::FileName, 0, 0},
-    {"Driver", &AppSettings::Driver, 0, 0},
-    {"Device", &AppSettings::Device, 0, 32767},
-    {"NoCache", &AppSettings::NoCache, 0, 1},
-    {"OverlappedWrite", &AppSettings::OverlappedWrite, 0, 1},
-    {"DisplayType", &AppSettings::DisplayType, 0, 2},
-    {"EnableDataConversion", &AppSettings::EnableDataConversion, 0, 1},
-    {"AddCPUOverhead", &AppSettings::AddCPUOverhead, 0, 1},
-    {"SequentialWrite", &AppSettings::SequentialWrite, 0, 1},
-    {"BufferOverhead", &AppSettings::BufferOverhead, 0, 1e7},
-    {"SampleOverhead", &AppSettings::SampleOverhead, 0, 1e7},
-    {"WriteThrough", &AppSettings::WriteThrough, 0, 1},
-    {"LastBufferIntervalHisto", &AppSettings::LastBufferIntervalHisto, 0, 1},
-    {"DiskWriteHisto", &AppSettings::DiskWriteHisto, 0, 1},
-    {"TotalTimeHisto", &AppSettings::TotalTimeHisto, 0, 1},
-    {"ShowRealTimeResult", &AppSettings::ShowRealTimeResult, 0, 1},
-}};
 
 /// A store that holds nothing: every read gives the key's default text.
 class DefaultsStore : public SettingsStore {
@@ -52,21 +17,6 @@ public:
     void Write(const QString&, const QString&, const QString&) override {}
 };
 
-std::optional<double> ParseNumber(const QString& text, bool integral) {
-    static const QRegularExpression kInteger(QStringLiteral("^[+-]?[0-9]+$"));
-    static const QRegularExpression kReal(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    if (!(integral ? kInteger : kReal).match(text).hasMatch()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 QString RangeText(double min, double max) {
     return QStringLiteral("%1 to %2").arg(min, 0, 'g', 10).arg(max, 0, 'g', 10);
 }
@@ -74,16 +24,11 @@ QString RangeText(double min, double max) {
 }  // namespace
 
 std::span<const SettingKey> SettingKeys() {
-    return kKeys;
+    return SettingsTable();
 }
 
 const SettingKey* FindSettingKey(const QString& name) {
-    for (const SettingKey& key : kKeys) {
-        if (name == QLatin1String(key.key)) {
-            return &key;
-        }
-    }
-    return nullptr;
+    return FindSetting(name);
 }
 
 QString ApplySetting(AppSettings& settings, const SettingKey& key, const QString& text) {
@@ -107,7 +52,8 @@ QString ApplySetting(AppSettings& settings, const SettingKey& key, const QString
         return {};
     }
     const bool integral = std::holds_alternative<std::int32_t AppSettings::*>(key.field);
-    const std::optional<double> value = ParseNumber(text, integral);
+    const std::optional<double> value =
+        ReadDecimal(text, integral ? kCommandLineWhole : kCommandLineReal);
     if (!value) {
         return QStringLiteral("--%1=%2: not %3")
             .arg(name, text,

@@ -5,21 +5,12 @@
 #include <QString>
 
 #include <span>
-#include <variant>
 
 namespace kestrova::runner {
 
-/// One of the 24 settings as the command line names it: its key (the store's key), the
-/// field it sets and the values it accepts. Numbers are checked against [min, max];
-/// texts only against being empty.
-struct SettingKey {
-    using Field = std::variant<std::int32_t AppSettings::*, bool AppSettings::*,
-                               float AppSettings::*, QString AppSettings::*>;
-    const char* key;
-    Field field;
-    double min;
-    double max;
-};
+/// One of the 24 settings as the command line names it: `--Key=Value`, Key being the
+/// store's key. Numbers are checked against [min, max]; texts only against being empty.
+using SettingKey = SettingRow;
 
 /// The 24 keys in the order of the store.
 std::span<const SettingKey> SettingKeys();

@@ -12,6 +12,10 @@ packages=(
     fonts-dejavu-core
     # The fuzz targets (scripts/fuzz.sh): clang with its libFuzzer runtime.
     clang libclang-rt-14-dev
+    # The Debian packages and their checks in scripts/test.sh: CPack's DEB generator
+    # computes dependencies with dpkg-shlibdeps; lintian, the AppStream validator and
+    # bash-completion (for trying the runner's completion).
+    dpkg-dev lintian appstream bash-completion
 )
 if [[ "${1:-}" == "--gui" ]]; then
     # Running the window itself needs the platform plugin's X libraries.

@@ -24,6 +24,37 @@ desktop-file-validate "$prefix/share/applications/kestrova-simulator.desktop"
 test -f "$prefix/share/kestrova-simulator/Torvane.hlp"
 rm -rf "$prefix"
 
+# --- Debian packages: build them, check them, run the programs unpacked from them ---
+echo "== Debian packages (CPack), lintian, AppStream entry, unpacked programs, completion"
+packages_start=$SECONDS
+rm -rf build/packages
+(cd build && cpack -G DEB >/dev/null)
+lintian --fail-on error --tag-display-limit 0 build/packages/*.deb
+scratch=$(mktemp -d)
+for deb in build/packages/*.deb; do
+    dpkg -x "$deb" "$scratch"
+done
+appstreamcli validate --no-net "$scratch"/usr/share/metainfo/org.kestrova.simulator.metainfo.xml
+desktop-file-validate "$scratch/usr/share/applications/kestrova-simulator.desktop"
+"$scratch/usr/bin/kestrova-run" --version | grep -qx "kestrova-run $(cat build/packaging/version)"
+"$scratch/usr/bin/kestrova-run" --help | grep -q -- "--SampleNumber=10"
+"$scratch/usr/bin/kestrova-simulator" --version | grep -qx "kestrova-simulator $(cat build/packaging/version)"
+# The manual pages format without a warning; the completion completes a key.
+for page in "$scratch"/usr/share/man/man1/*.1.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [[ -z $warnings ]] || { echo "$page: $warnings"; exit 1; }
+done
+completed=$(bash -c 'source /usr/share/bash-completion/bash_completion
+    source "$1"
+    COMP_WORDS=(kestrova-run --Sampl) COMP_CWORD=1 COMP_LINE="kestrova-run --Sampl" COMP_POINT=20
+    _kestrova_run kestrova-run --Sampl kestrova-run
+    echo "${COMPREPLY[*]}"' _ "$scratch/usr/share/bash-completion/completions/kestrova-run")
+[[ $completed == "--SampleNumber= --SamplingRate= --SampleOverhead=" ]] ||
+    { echo "completion of --Sampl gave: $completed"; exit 1; }
+rm -rf "$scratch"
+echo "   packages and their checks: $((SECONDS - packages_start)) s"
+# --- end of the Debian packages ---
+
 echo "== Build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_WERROR=ON \
     -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF >/dev/null

@@ -191,6 +191,7 @@ private slots:
     void codeLanguage();
     void storedDelphiStays();
     void hiddenCodePageStillCommits();
+    void eachSettingHasItsControl();
 };
 
 void TestPropertiesForm::openAndCloseKeepsEveryField() {
@@ -708,6 +709,77 @@ void TestPropertiesForm::hiddenCodePageStillCommits() {
         form.ClickOption(C::optCodeX3);
     });
     QCOMPARE(rig.settings.codex, 3);  // stored, with no component to tell
+}
+
+namespace {
+
+bool SameField(const AppSettings& a, const AppSettings& b, const SettingField& field) {
+    return std::visit([&](auto member) { return a.*member == b.*member; }, field);
+}
+
+// What the user does to the control of a setting so that the setting changes.
+void ChangeControl(PropertiesForm& form, PropControl control) {
+    const PropControlState& state = form.State(control);
+    switch (control) {
+        case C::lstDriver:
+            form.SelectDriver(1);
+            return;
+        case C::lstDevice:
+            form.SelectDevice(1);
+            return;
+        case C::optDisplayType0:
+            form.ClickOption(C::optDisplayType1);
+            return;
+        case C::optCodeX0:
+            form.ClickOption(C::optCodeX1);
+            return;
+        case C::optAsync:
+            form.ClickOption(C::optSync);
+            return;
+        case C::OptNoBuffer:
+            form.ClickOption(C::OptNoBuffer);
+            return;
+        case C::OptWriteThrough:
+            form.ClickOption(C::OptNoWriteThrough);
+            return;
+        case C::OptSequential:
+            form.ClickOption(C::OptSequential);
+            return;
+        default:
+            break;
+    }
+    if (control == C::txtFileName || control == C::txtSampleNumber ||
+        control == C::txtSamplingRate || control == C::txtBufferNumber ||
+        control == C::txtBufferOverhead || control == C::txtSampleOverhead) {
+        form.SetText(control, control == C::txtFileName ? QStringLiteral("other.dat")
+                                                        : QStringLiteral("37"));
+    } else {
+        form.SetCheckBox(control, state.value == 1 ? 0 : 1);
+    }
+}
+
+}  // namespace
+
+// The settings table names the control that edits each setting: changing that control
+// and closing changes that setting and no other.
+void TestPropertiesForm::eachSettingHasItsControl() {
+    QCOMPARE(SettingsTable().size(), std::size_t{24});
+    for (const SettingRow& row : SettingsTable()) {
+        Rig rig;
+        rig.codeX = true;
+        rig.working.insert({QStringLiteral("B"), 0});
+        rig.settings.Device = 0;
+        const AppSettings before = rig.settings;
+        rig.Edit([&](PropertiesForm& form) { ChangeControl(form, row.control); });
+        QVERIFY2(!SameField(rig.settings, before, row.field), row.key);
+        for (const SettingRow& other : SettingsTable()) {
+            if (&other != &row) {
+                QVERIFY2(SameField(rig.settings, before, other.field),
+                         qPrintable(QLatin1String(row.key) + QStringLiteral(" changed ") +
+                                    QLatin1String(other.key)));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPropertiesForm)

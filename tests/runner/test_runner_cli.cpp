@@ -217,6 +217,52 @@ private slots:
         QVERIFY(json[QStringLiteral("preflight")].toArray().size() > 10);
     }
 
+    // A flag holds whatever the settings file stored, and a check box's grayed state is 2.
+    // Each rule reads DisableDiskStream as "nonzero: no streaming" or "0: streaming", so a
+    // stored 2 streams nothing, like 1, and is reported as stored, not as 1.
+    void aStoredTwoIsReadByEachRule_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("streams");
+        QTest::newRow("clear") << QStringLiteral("0") << true;
+        QTest::newRow("checked") << QStringLiteral("1") << false;
+        QTest::newRow("grayed") << QStringLiteral("2") << false;
+    }
+    void aStoredTwoIsReadByEachRule() {
+        QFETCH(QString, stored);
+        QFETCH(bool, streams);
+        Runner runner;
+        const QString settingsFile =
+            runner.ConfigFolder() + QStringLiteral("/Kestrova/Kestrova Application Simulator.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+        QFile file(settingsFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Properties]\nDisableDiskStream=" + stored.toLatin1() + "\n");
+        file.close();
+
+        const Result result =
+            runner.Run({QStringLiteral("--buffers=20"),
+                        QStringLiteral("--DisableDataAcquisition=1"), QStringLiteral("--json")});
+        QCOMPARE(result.status, 0);
+        const QJsonObject json = Parse(result.out);
+        QCOMPARE(json[QStringLiteral("settings")][QStringLiteral("DisableDiskStream")].toInt(),
+                 stored.toInt());
+        const QJsonArray figures = json[QStringLiteral("figures")].toArray();
+        QCOMPARE(figures.size(), 12);
+        // "Disk write rate:" in kB/s: above zero only when the buffers were written.
+        QCOMPARE(figures[8][QStringLiteral("caption")].toString(),
+                 QStringLiteral("Disk write rate:"));
+        QCOMPARE(figures[8][QStringLiteral("value")].toDouble() > 0.0, streams);
+        QVERIFY(!QFile::exists(runner.DataFile()));
+    }
+
+    void versionIsTheBuildsVersion() {
+        Runner runner;
+        const Result result = runner.Run({QStringLiteral("--version")});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, QStringLiteral("kestrova-run " KESTROVA_VERSION "\n"));
+        QVERIFY(result.err.isEmpty());
+    }
+
     // Exit statuses of the outcomes, each with its reason in one line.
     void outcomesGiveTheirExitStatus_data() {
         QTest::addColumn<QStringList>("arguments");
