@@ -106,8 +106,8 @@ void PropertiesDialog::AddOption(PropControl control, const char* name, const QS
         m_form.ClickOption(control);
         Sync();
     };
-    // The option that goes off in the frame follows the one that comes on: only the
-    // latter is taken, as its click would be.
+    // When an option comes on, the one that goes off in its frame signals as well: only
+    // the one coming on is taken, as its click would be.
     connect(option, &QRadioButton::toggled, this, [this, control, take](bool on) {
         if (on) {
             NoteTakenBeforeClick(control);

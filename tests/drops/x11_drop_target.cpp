@@ -26,7 +26,7 @@ const char* folder;
 
 void AddOffered(Atom type) {
     char* name = XGetAtomName(display, type);
-    if (name == NULL) {
+    if (name == nullptr) {
         return;
     }
     if (offered[0] != '\0') {
@@ -61,10 +61,10 @@ void OnEnter(const XClientMessageEvent* event) {
         Atom type;
         int format;
         unsigned long count, after;
-        unsigned char* value = NULL;
+        unsigned char* value = nullptr;
         if (XGetWindowProperty(display, source, aTypeList, 0, 1024, False, XA_ATOM, &type, &format,
                                &count, &after, &value) == Success &&
-            value != NULL) {
+            value != nullptr) {
             for (unsigned long i = 0; i < count; ++i) {
                 AddOffered(((Atom*)value)[i]);
             }
@@ -83,7 +83,7 @@ void WriteFile(const char* name, const unsigned char* bytes, size_t size) {
     char part[4200];
     snprintf(part, sizeof part, "%s.part", name);
     FILE* file = fopen(part, "wb");
-    if (file == NULL) {
+    if (file == nullptr) {
         perror(part);
         return;
     }
@@ -97,14 +97,14 @@ void OnSelection(const XSelectionEvent* event) {
     ++drops;
     snprintf(path, sizeof path, "%s/x11-%d.meta", folder, drops);
     char meta[8400];
-    char* action = sourceAction != None ? XGetAtomName(display, sourceAction) : NULL;
+    char* action = sourceAction != None ? XGetAtomName(display, sourceAction) : nullptr;
     snprintf(meta, sizeof meta, "offered=%s\naction=%s\n", offered, action ? action : "");
-    if (action != NULL) {
+    if (action != nullptr) {
         XFree(action);
     }
     WriteFile(path, (const unsigned char*)meta, strlen(meta));
 
-    unsigned char* value = NULL;
+    unsigned char* value = nullptr;
     unsigned long count = 0;
     int accepted = 0;
     if (event->property != None) {
@@ -125,7 +125,7 @@ void OnSelection(const XSelectionEvent* event) {
     snprintf(path, sizeof path, "%s/x11-%d.txt", folder, drops);
     WriteFile(path, value, accepted ? count : 0);
     fprintf(stderr, "x11_drop_target: drop %d, %lu bytes\n", drops, accepted ? count : 0UL);
-    if (value != NULL) {
+    if (value != nullptr) {
         XFree(value);
     }
     Send(source, aFinished, (long)window, accepted ? 1 : 0, accepted ? (long)aActionCopy : None, 0,
@@ -140,24 +140,30 @@ int main(int argc, char** argv) {
         return 2;
     }
     folder = argv[1];
-    display = XOpenDisplay(NULL);
-    if (display == NULL) {
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
         fprintf(stderr, "x11_drop_target: no X display\n");
         return 1;
     }
-    aAware = XInternAtom(display, "XdndAware", False);
-    aEnter = XInternAtom(display, "XdndEnter", False);
-    aPosition = XInternAtom(display, "XdndPosition", False);
-    aStatus = XInternAtom(display, "XdndStatus", False);
-    aDrop = XInternAtom(display, "XdndDrop", False);
-    aFinished = XInternAtom(display, "XdndFinished", False);
-    aLeave = XInternAtom(display, "XdndLeave", False);
-    aSelection = XInternAtom(display, "XdndSelection", False);
-    aTypeList = XInternAtom(display, "XdndTypeList", False);
-    aActionCopy = XInternAtom(display, "XdndActionCopy", False);
-    aUtf8 = XInternAtom(display, "UTF8_STRING", False);
-    aProperty = XInternAtom(display, "KESTROVA_DROP", False);
-    aIncr = XInternAtom(display, "INCR", False);
+    const struct {
+        Atom* atom;
+        const char* name;
+    } atoms[] = {{&aAware, "XdndAware"},
+                 {&aEnter, "XdndEnter"},
+                 {&aPosition, "XdndPosition"},
+                 {&aStatus, "XdndStatus"},
+                 {&aDrop, "XdndDrop"},
+                 {&aFinished, "XdndFinished"},
+                 {&aLeave, "XdndLeave"},
+                 {&aSelection, "XdndSelection"},
+                 {&aTypeList, "XdndTypeList"},
+                 {&aActionCopy, "XdndActionCopy"},
+                 {&aUtf8, "UTF8_STRING"},
+                 {&aProperty, "KESTROVA_DROP"},
+                 {&aIncr, "INCR"}};
+    for (const auto& entry : atoms) {
+        *entry.atom = XInternAtom(display, entry.name, False);
+    }
 
     const int screen = DefaultScreen(display);
     window = XCreateSimpleWindow(display, RootWindow(display, screen), atoi(argv[2]), atoi(argv[3]),
