@@ -187,7 +187,8 @@ private slots:
     }
 
     // Two windows, one after the other on one file: the first one's exit must not remove
-    // the file while the second one writes it.
+    // the file while the second one writes it. The program made the file (the record in
+    // the state folder says so) and the second window ran on it: its exit removes it.
     void exitLeavesAFileAnotherRunWrites() {
         QTemporaryDir dir;
         WindowRig first({.folder = dir.path()});
@@ -202,7 +203,7 @@ private slots:
         QVERIFY(QFileInfo::exists(name));
         second.controller.StopRun();
         QVERIFY(second.window->close());
-        QVERIFY(QFileInfo::exists(name));  // it existed before the second window opened it
+        QVERIFY(!QFileInfo::exists(name));
     }
 
     // A folder the user may not write: the start says so (as root nothing would stop the
