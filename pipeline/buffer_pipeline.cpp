@@ -202,9 +202,7 @@ void BufferPipeline::CheckBufferOverrun() {
     const float fillTime = ToSingle(Divide(static_cast<double>(settings.SampleNumber),
                                            static_cast<double>(settings.SamplingRate)));
     if (fillTime < spentPerBuffer) {
-        m_parts.model.SetPanelText(2, QStringLiteral("Buffer Overrun!"));
-        m_run.ExplainStall();
-        m_run.StopRun();
+        m_run.EndRun(RunEnd::Overrun);
     }
 }
 

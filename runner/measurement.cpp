@@ -17,10 +17,6 @@ namespace kestrova::runner {
 
 namespace {
 
-const QString kNoErrors = QStringLiteral("No errors");
-const QString kRunning = QStringLiteral("Running");
-const QString kOverrun = QStringLiteral("Buffer Overrun!");
-const QString kDataLost = QStringLiteral("Data Lost Occurred!");
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 /// The twelve figures as numbers, from the same sums and with the same substitutions as
@@ -71,6 +67,26 @@ QString OutcomeText(Outcome outcome) {
     return {};
 }
 
+Outcome OutcomeOf(RunEnd reason, bool interrupted) {
+    switch (reason) {
+        case RunEnd::Overrun:
+            return Outcome::Overrun;
+        case RunEnd::DataLost:
+            return Outcome::DataLost;
+        case RunEnd::StartRefused:
+        case RunEnd::SetupFailed:
+        case RunEnd::DiskError:
+            return Outcome::Error;
+        case RunEnd::Interrupted:
+            return Outcome::Interrupted;
+        case RunEnd::None:
+        case RunEnd::StoppedByUser:
+            break;
+    }
+    // A signal that came once the run had stopped by itself still ends the measurement.
+    return interrupted ? Outcome::Interrupted : Outcome::Completed;
+}
+
 int ExitStatusOf(Outcome outcome) {
     switch (outcome) {
         case Outcome::Completed:
@@ -101,7 +117,7 @@ Measurement::Measurement(Run& run, double seconds, std::int64_t buffers)
 void Measurement::Interrupt() {
     m_interrupted = true;
     if (m_run.Controller().IsRunning()) {
-        m_run.Controller().StopRun();
+        m_run.Controller().EndRun(RunEnd::Interrupted);
     }
 }
 
@@ -164,17 +180,18 @@ MeasurementResult Measurement::Execute() {
         bound.start(static_cast<int>(std::min(m_seconds * 1e3, 2e9)));
     }
     progress.start();
-    m_run.Controller().StartRun();  // with acquisition disabled: returns once stopped
+    RunController& control = m_run.Controller();
+    control.StartRun();  // with acquisition disabled: returns once stopped
 
     bool refused = false;
-    if (m_run.Controller().IsRunning() && model.PanelText(1) != kRunning) {
+    if (control.IsRunning() && control.EndReason() == RunEnd::SetupFailed) {
         // The driver refused the request (or the set-up was abandoned): nothing runs.
         refused = true;
-        result.reason = model.PanelText(2).isEmpty()
+        result.reason = control.EndMessage().isEmpty()
                             ? QStringLiteral("the acquisition could not be set up")
-                            : model.PanelText(2);
-        m_run.Controller().StopRun();
-    } else if (m_run.Controller().IsRunning()) {
+                            : control.EndMessage();
+        control.StopRun();
+    } else if (control.IsRunning()) {
         loop.exec();
     }
     progress.stop();
@@ -182,23 +199,11 @@ MeasurementResult Measurement::Execute() {
     result.elapsedS = clock.elapsed() / 1e3;
     m_run.Controller().SetPipeline(&m_run.Pipeline());
 
-    const QString panel = model.PanelText(2);
-    if (refused) {
-        result.outcome = Outcome::Refused;
-    } else if (panel == kOverrun) {
-        result.outcome = Outcome::Overrun;
-        result.reason = panel;
-    } else if (panel == kDataLost) {
-        result.outcome = Outcome::DataLost;
-        result.reason = panel;
-    } else if (!panel.isEmpty() && panel != kNoErrors) {
-        result.outcome = Outcome::Error;
-        result.reason = panel;
-    } else if (m_interrupted) {
-        result.outcome = Outcome::Interrupted;
-        result.reason = QStringLiteral("interrupted");
-    } else {
-        result.outcome = Outcome::Completed;
+    result.outcome = refused ? Outcome::Refused : OutcomeOf(control.EndReason(), m_interrupted);
+    if (!refused) {
+        result.reason = result.outcome == Outcome::Interrupted ? QStringLiteral("interrupted")
+                        : result.outcome == Outcome::Completed ? QString()
+                                                               : control.EndMessage();
     }
     Collect(result, recorder, record);
     return result;
