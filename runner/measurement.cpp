@@ -4,6 +4,8 @@
 #include "c_histogram.h"
 #include "results_report.h"
 #include "run.h"
+#include "run_figures.h"
+#include "stall_report.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,40 +16,6 @@
 #include <cmath>
 
 namespace kestrova::runner {
-
-namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-/// The twelve figures as numbers, from the same sums and with the same substitutions as
-/// the statistics texts: a disabled disk stream shows zeros, the expected interval is
-/// no number with acquisition disabled.
-std::array<double, kStatRowCount> Figures(const RunStatistics& stats, const AppSettings& settings) {
-    const auto perBuffer = [&](double sumSeconds) {
-        return stats.BufferCount == 0 ? 0.0
-                                      : sumSeconds / static_cast<double>(stats.BufferCount) * 1e3;
-    };
-    const bool noDisk = settings.DisableDiskStream != 0;
-    const double bytesPerSample = stats.BytesPerSample > 0 ? stats.BytesPerSample : 1;
-    return {
-        perBuffer(stats.ConversionTimeSum),
-        stats.ProcessingTime,
-        perBuffer(stats.DisplayTimeSum),
-        noDisk ? 0.0 : perBuffer(stats.DiskWriteTimeSum),
-        perBuffer(stats.TotalTimeSum),
-        stats.LastBufferInterval,
-        stats.AvgBufferInterval,
-        settings.DisableDataAcquisition != 0 || settings.SamplingRate == 0
-            ? kNaN
-            : static_cast<double>(settings.SampleNumber) / settings.SamplingRate * 1e3,
-        noDisk ? 0.0 : static_cast<double>(stats.DiskWriteRate),
-        noDisk ? 0.0 : stats.DiskWriteRate / bytesPerSample,
-        noDisk ? 0.0 : static_cast<double>(stats.TotalDataKB),
-        noDisk ? 0.0 : static_cast<double>(stats.TotalDataKB / std::max(1, stats.BytesPerSample)),
-    };
-}
-
-}  // namespace
 
 QString OutcomeText(Outcome outcome) {
     switch (outcome) {
@@ -126,7 +94,7 @@ MeasurementResult Measurement::Execute() {
     const AppSettings& settings = m_run.Settings();
     const bool driver = settings.DisableDataAcquisition == 0;
     if (driver && settings.SamplingRate > 0) {
-        result.bufferPeriodS = static_cast<double>(settings.SampleNumber) / settings.SamplingRate;
+        result.bufferPeriodS = BufferPeriodSeconds(settings);
     }
 
     // Room for every pass the bound lets through (a run without a period is bounded by
@@ -214,7 +182,10 @@ void Measurement::Collect(MeasurementResult& result, const RecordingPipeline& re
     const RunStatistics& stats = m_run.Statistics();
     const AppSettings& settings = m_run.Settings();
     result.buffers = stats.BufferCount;
-    result.figures = Figures(stats, settings);
+    const RunFigures figures = ComputeRunFigures(stats, settings);
+    for (std::size_t row = 0; row < figures.size(); ++row) {
+        result.figures[row] = figures[row].value;
+    }
     for (int row = 0; row < kStatRowCount; ++row) {
         result.figureTexts[static_cast<std::size_t>(row)] =
             m_run.Model().ValueText(static_cast<StatRow>(row));
