@@ -139,7 +139,7 @@ void BM_DiskStreamToDisk(benchmark::State& state) {
         }
     }
     if (!r.controller.IsRunning()) {
-        state.SkipWithError(qPrintable(r.model.PanelText(2)));
+        state.SkipWithError(qPrintable(r.model.PanelText(StatusPanel::Message)));
     }
     state.SetBytesProcessed(state.iterations() * samples * 2);
 }

@@ -14,9 +14,8 @@
 // whole machine longer than the ring's time (10 ms at 1 MS/s) ends the run whatever the
 // program does; a deep ring leaves only what the pipeline itself cannot keep up with.
 //
-// Uses only what builds of the program have had since the run became one object, but for
-// the longest-wait explanation in the label; without that line the same file measures an
-// older build beside a newer one.
+// Reads how the run ended from the run control's end reason, so it builds only against a
+// program that records one.
 
 #include "bench_environment.h"
 #include "chart_control.h"
@@ -105,11 +104,10 @@ void BM_SustainedRate(benchmark::State& state) {
             watch.start();
         });
         QCoreApplication::exec();
-        // Survived: still running at the end, with buffers handled and no message (an
+        // Survived: still running at the end, with buffers handled and no end reason (an
         // acquisition that never started leaves the run "running" with its reason).
-        const QString message = run.Model().PanelText(2);
         const bool survived = run.Controller().IsRunning() && run.Statistics().BufferCount > 0 &&
-                              message == QStringLiteral("No errors");
+                              run.Controller().EndReason() == RunEnd::None;
         run.Controller().StopRun();
         state.counters["survived"] = survived ? 1.0 : 0.0;
         // What the run really handled, against the buffers the rate asks for.
@@ -122,8 +120,9 @@ void BM_SustainedRate(benchmark::State& state) {
         state.counters["failed_after_s"] = survived ? 0.0 : failedAfter;
         if (!survived) {
             // With the explanation of a data loss or an overrun: the longest wait, and when.
-            state.SetLabel((message + QStringLiteral(" (") +
-                            run.Model().PanelToolTip(2).simplified() + QLatin1Char(')'))
+            state.SetLabel((run.Controller().EndMessage() + QStringLiteral(" (") +
+                            run.Model().PanelToolTip(StatusPanel::Message).simplified() +
+                            QLatin1Char(')'))
                                .toStdString());
         }
         window.hide();

@@ -7,7 +7,8 @@ namespace kestrova {
 /// The high-resolution counter every timing uses: a monotonic clock read in nanoseconds
 /// since this instance was created, as a 64-bit count that does not wrap in any run.
 /// Count() and Frequency() are cheap and never allocate. Virtual so that tests can script
-/// the readings. Owned by the main window; used on the user-interface thread.
+/// the readings. Each Run owns the one every timing of its run uses (handed in through
+/// RunParts); the runner's recorder keeps one of its own. User-interface thread only.
 class PerfCounter {
 public:
     PerfCounter();

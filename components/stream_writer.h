@@ -10,12 +10,12 @@ namespace kestrova {
 /// The file-streaming component: appends blocks of samples to one data file, exactly as
 /// they lie in memory, honouring the four file-open flag bits of the settings with
 /// POSIX calls (O_DIRECT, O_DSYNC, posix_fadvise, one writer thread for overlapped
-/// writes). Sizes and counts are bytes. One instance for the program, owned by the run
-/// control and called on the user-interface thread only; the writer thread exists only
-/// while an overlapped file is open. Every failure of a file raises an AppError whose
-/// description is the file's name and the system's own text. The operations are virtual
-/// so that tests can put a recording fake in its place; constructing one opens nothing
-/// and starts nothing.
+/// writes). Sizes and counts are bytes. One instance per Run, which owns it (handed in
+/// through RunParts) and calls it on the user-interface thread only; the writer thread
+/// exists only while an overlapped file is open. Every failure of a file raises an AppError
+/// whose description is the file's name and the system's own text. The operations are
+/// virtual so that tests can put a recording fake in its place; constructing one opens
+/// nothing and starts nothing.
 class StreamWriter {
 public:
     /// Flag bits, as the caller builds them in signed 32-bit arithmetic.

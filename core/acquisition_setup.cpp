@@ -19,9 +19,6 @@ namespace ldd = dispid::ldd;
 
 namespace {
 
-const QString kNoErrors = QStringLiteral("No errors");
-const QString kRunning = QStringLiteral("Running");
-
 /// Descriptor members probed per selector (1 to 5); 0 where a mode has no member.
 constexpr std::array<int, 5> kMode2Members{ldd::kMode2Selector1, ldd::kMode2Selector2,
                                            ldd::kMode2Selector3, ldd::kMode2Selector4, 0};
@@ -61,10 +58,10 @@ bool AcquisitionSetup::InitializeDevice(Control& srControl) {
     srControl.invoke(dispid::kRefresh, {});
     if (srControl.get(sr::kResult).ToInt32() != 0) {
         m_deviceRefusal = srControl.get(sr::kErrorText).ToText();
-        m_model.SetPanelText(2, m_deviceRefusal);
+        m_model.SetPanelText(StatusPanel::Message, m_deviceRefusal);
         return false;
     }
-    m_model.SetPanelText(2, kNoErrors);
+    m_model.ShowNoErrors();
     return true;
 }
 
@@ -114,7 +111,7 @@ void AcquisitionSetup::ConfigureAcquisition(Control& srControl, Control& lddCont
         } else if (CanUseMode3(srControl, lddControl, 1)) {
             mode = 3;
         } else {
-            m_model.SetPanelText(2, NoModeText(m_deviceRefusal, m_data.Settings));
+            m_run.RecordEnd(RunEnd::SetupFailed, NoModeText(m_deviceRefusal, m_data.Settings));
             return;
         }
         step = "the channel settings";
@@ -147,22 +144,23 @@ void AcquisitionSetup::ConfigureAcquisition(Control& srControl, Control& lddCont
         srControl.invoke(dispid::kRefresh, {});
         step = "the driver's answer to the start request";
         if (srControl.get(sr::kResult).ToInt32() != 0) {
-            m_model.SetPanelText(2, srControl.get(sr::kErrorText).ToText());
+            m_run.RecordEnd(RunEnd::SetupFailed, srControl.get(sr::kErrorText).ToText());
         } else {
-            m_model.SetPanelText(2, kNoErrors);
-            m_model.SetPanelText(1, kRunning);
+            m_model.ShowNoErrors();
+            m_model.ShowRunState(true);
         }
     } catch (const std::exception& error) {
         RunStep([&] {
-            m_model.SetPanelText(2, QStringLiteral("Acquisition not started: %1 failed (%2)")
-                                        .arg(QLatin1String(step), DescriptionOf(error)));
+            m_run.RecordEnd(RunEnd::SetupFailed,
+                            QStringLiteral("Acquisition not started: %1 failed (%2)")
+                                .arg(QLatin1String(step), DescriptionOf(error)));
         });
     }
 }
 
 void AcquisitionSetup::RunSimulatedAcquisition(std::int32_t bufferIndex) {
-    m_model.SetPanelText(2, kNoErrors);
-    m_model.SetPanelText(1, kRunning);
+    m_model.ShowNoErrors();
+    m_model.ShowRunState(true);
     if (m_loopActive) {
         // Started from inside the yield of a loop that is still unwinding (Stop and Start
         // in one batch of events): nesting a new loop there would grow the stack with every
@@ -198,9 +196,7 @@ void AcquisitionSetup::OnBufferFilled(std::int16_t bufferIndex) {
 }
 
 void AcquisitionSetup::OnDataLost() {
-    m_model.SetPanelText(2, QStringLiteral("Data Lost Occurred!"));
-    m_run.ExplainStall();
-    m_run.StopRun();
+    m_run.EndRun(RunEnd::DataLost);
 }
 
 void AcquisitionSetup::OnControlEvent(Control&, int eventId, std::span<Variant> args) {

@@ -15,8 +15,9 @@ class SettingsStore;
 
 /// Every option of the program in one record; each field is kept in the settings store
 /// under a key spelled exactly like the field, in section "Properties". Rates are in
-/// samples per second, overheads in microseconds. Owned by the application's entry
-/// point and handed to whoever reads or edits it; used on the user-interface thread.
+/// samples per second, overheads in microseconds. The entry point (or the runner) loads
+/// one and moves it into the Run, which owns it from then on (AcqData::Settings) and
+/// hands it to whoever reads or edits it; user-interface thread only.
 /// Everything is zero, false or empty until LoadSettings fills it.
 struct AppSettings {
     std::int32_t codex = 0;  ///< code-generation language, 0 to 3

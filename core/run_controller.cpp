@@ -97,16 +97,36 @@ void RunController::SetRunCommands(bool running) {
 }
 
 void RunController::StartRun() {
+    m_endReason = RunEnd::None;
+    m_endMessage.clear();
     const QString failure = ErrorTextOf([this] { StartSteps(); });
     if (!failure.isNull()) {
-        // The start failure path: the reason in panel 2, then a regular stop.
-        RunStep([&] { m_parts.model.SetPanelText(2, failure); });
-        StopRun();
+        // The start failure path: the reason in the message panel, then a regular stop.
+        EndRun(RunEnd::StartRefused, failure);
     }
 }
 
+void RunController::RecordEnd(RunEnd reason, const QString& detail) {
+    m_endReason = reason;
+    m_endMessage = RunModel::EndText(reason, detail);
+    RunStep([&] { m_parts.model.ShowEnd(reason, detail); });
+}
+
+void RunController::EndRun(RunEnd reason, const QString& detail) {
+    if (RunModel::EndShowsMessage(reason)) {
+        RecordEnd(reason, detail);
+    } else if (m_endReason == RunEnd::None) {
+        m_endReason = reason;
+    }
+    if (reason == RunEnd::Overrun || reason == RunEnd::DataLost) {
+        RunStep([&] { ExplainStall(); });
+    }
+    StopRun();
+}
+
 void RunController::ExplainStall() {
-    m_parts.model.SetPanelToolTip(2, StallReport(m_parts.stats, m_parts.data.Settings));
+    m_parts.model.SetPanelToolTip(StatusPanel::Message,
+                                  StallReport(m_parts.stats, m_parts.data.Settings));
 }
 
 void RunController::StartSteps() {
@@ -122,9 +142,9 @@ void RunController::StartSteps() {
     data.IntervalListing.clear();
     data.IntervalRecord.Clear();
     SetRunCommands(true);
-    model.SetPanelText(1, QString());
-    model.SetPanelText(2, QString());
-    model.SetPanelToolTip(2, QString());
+    model.SetPanelText(StatusPanel::RunState, QString());
+    model.SetPanelText(StatusPanel::Message, QString());
+    model.SetPanelToolTip(StatusPanel::Message, QString());
     CreateHistograms();
     FillSampleBuffers();
     m_parts.stats.ResetForRun();
@@ -261,17 +281,20 @@ void RunController::BuildFileFlags() {
 
 void RunController::StopRun() {
     RunModel& model = m_parts.model;
+    if (m_endReason == RunEnd::None) {
+        m_endReason = RunEnd::StoppedByUser;
+    }
     RunStep([&] {
         m_parts.sr.put(sr::kRequest, std::int32_t{sr::kRequestStop});
         m_parts.sr.invoke(dispid::kRefresh, {});
         SetRunCommands(false);
-        model.SetPanelText(1, QStringLiteral("Stopped"));
+        model.ShowRunState(false);
         // A write that fails only at the close (the last block of a full disk, an
         // overlapped write still queued) is a disk error like any other: it is shown, and
         // the final figures still come from what reached the file.
         const QString closeFailure = ErrorTextOf([&] { m_parts.writer.CloseFile(); });
         if (!closeFailure.isNull()) {
-            model.SetPanelText(2, closeFailure);
+            RecordEnd(RunEnd::DiskError, closeFailure);
         }
         // Only a run that streamed a buffer: one stopped before its first buffer keeps the
         // figures of the run before, as the statistics promise.
@@ -283,7 +306,7 @@ void RunController::StopRun() {
             m_pipeline->ShowStatistics();
         }
     });
-    RunStep([&] { model.SetPanelText(3, QString()); });
+    RunStep([&] { model.SetPanelText(StatusPanel::Extra, QString()); });
 }
 
 QString RunController::FinishClose(SettingsStore& store) {

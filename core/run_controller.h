@@ -43,13 +43,24 @@ public:
 
     /// The Start command. With acquisition disabled it returns only when the run stopped.
     void StartRun();
-    /// The Stop command; harmless when nothing runs.
+    /// The Stop command; harmless when nothing runs. Records the end as stopped by the
+    /// user unless the run already has its reason.
     void StopRun();
-    /// After a data loss or an overrun: tells in the tool tip of status panel 2 how long
-    /// the longest wait between buffers was, when, and what the ring absorbs.
-    void ExplainStall();
+    /// Ends the run for `reason`: records it and shows its message in the message panel
+    /// (`detail` is the error's or the driver's own text), for a data loss or an overrun
+    /// also tells in that panel's tool tip how long the longest wait between buffers was,
+    /// then stops. A reason without a message (a signal) only fills an empty record.
+    void EndRun(RunEnd reason, const QString& detail = QString());
+    /// Records why the run ended, or why it acquires nothing, and shows the message, without
+    /// stopping: a failed set-up leaves the run Running for the user to stop.
+    void RecordEnd(RunEnd reason, const QString& detail);
     /// Running exactly while the toolbar button "Stop" is enabled.
     bool IsRunning() const { return m_parts.model.IsRunning(); }
+    /// Why the last run ended (None while it goes on undisturbed); a run whose set-up
+    /// failed is still running with SetupFailed.
+    RunEnd EndReason() const { return m_endReason; }
+    /// The message shown for the end reason (empty for a stop without one).
+    const QString& EndMessage() const { return m_endMessage; }
 
     /// The closing steps once closing is allowed (not running): saves the settings,
     /// unloads the host's histogram windows, removes the data file if this program run
@@ -72,6 +83,7 @@ public:
 
 private:
     void StartSteps();
+    void ExplainStall();
     void SetRunCommands(bool running);
     void CreateHistograms();
     void FillSampleBuffers();
@@ -84,6 +96,8 @@ private:
     RunHost* m_host = nullptr;
     std::unique_ptr<UniformRandom> m_random;
     bool m_streamedSinceStart = false;  // a started run streams to a file not yet closed
+    RunEnd m_endReason = RunEnd::None;
+    QString m_endMessage;
 };
 
 }  // namespace kestrova

@@ -1,7 +1,5 @@
 #include "run_model.h"
 
-#include "app_error.h"
-
 namespace kestrova {
 
 RunModel::RunModel(QObject* parent) : QObject(parent) {
@@ -9,7 +7,7 @@ RunModel::RunModel(QObject* parent) : QObject(parent) {
     m_enabled.fill(true);
     m_enabled[Index(UiCommand::MenuStop)] = false;
     m_enabled[Index(UiCommand::ToolStop)] = false;
-    m_panels[0] = QStringLiteral("Ready");
+    m_panels[PanelIndex(StatusPanel::RunState)] = QStringLiteral("Ready");
     m_values.fill(QStringLiteral("0"));
 }
 
@@ -29,40 +27,53 @@ void RunModel::SetChecked(UiCommand command, bool checked) {
     }
 }
 
-const QString& RunModel::PanelText(int panel) const {
-    if (panel < 1 || panel > 3) {
-        throw AppError(QStringLiteral("Invalid status bar panel %1").arg(panel));
-    }
-    return m_panels[static_cast<std::size_t>(panel - 1)];
-}
-
-void RunModel::SetPanelText(int panel, const QString& text) {
-    if (panel < 1 || panel > 3) {
-        throw AppError(QStringLiteral("Invalid status bar panel %1").arg(panel));
-    }
-    QString& slot = m_panels[static_cast<std::size_t>(panel - 1)];
+void RunModel::SetPanelText(StatusPanel panel, const QString& text) {
+    QString& slot = m_panels[PanelIndex(panel)];
     if (slot != text) {
         slot = text;
         emit panelTextChanged(panel, text);
     }
 }
 
-const QString& RunModel::PanelToolTip(int panel) const {
-    if (panel < 1 || panel > 3) {
-        throw AppError(QStringLiteral("Invalid status bar panel %1").arg(panel));
-    }
-    return m_panelToolTips[static_cast<std::size_t>(panel - 1)];
-}
-
-void RunModel::SetPanelToolTip(int panel, const QString& text) {
-    if (panel < 1 || panel > 3) {
-        throw AppError(QStringLiteral("Invalid status bar panel %1").arg(panel));
-    }
-    QString& slot = m_panelToolTips[static_cast<std::size_t>(panel - 1)];
+void RunModel::SetPanelToolTip(StatusPanel panel, const QString& text) {
+    QString& slot = m_panelToolTips[PanelIndex(panel)];
     if (slot != text) {
         slot = text;
         emit panelToolTipChanged(panel, text);
     }
+}
+
+QString RunModel::EndText(RunEnd reason, const QString& detail) {
+    switch (reason) {
+        case RunEnd::Overrun:
+            return QStringLiteral("Buffer Overrun!");
+        case RunEnd::DataLost:
+            return QStringLiteral("Data Lost Occurred!");
+        case RunEnd::StartRefused:
+        case RunEnd::SetupFailed:
+        case RunEnd::DiskError:
+            return detail;
+        case RunEnd::None:
+        case RunEnd::StoppedByUser:
+        case RunEnd::Interrupted:
+            break;
+    }
+    return QString();
+}
+
+void RunModel::ShowEnd(RunEnd reason, const QString& detail) {
+    if (EndShowsMessage(reason)) {
+        SetPanelText(StatusPanel::Message, EndText(reason, detail));
+    }
+}
+
+void RunModel::ShowNoErrors() {
+    SetPanelText(StatusPanel::Message, QStringLiteral("No errors"));
+}
+
+void RunModel::ShowRunState(bool running) {
+    SetPanelText(StatusPanel::RunState,
+                 running ? QStringLiteral("Running") : QStringLiteral("Stopped"));
 }
 
 void RunModel::SetValueText(StatRow row, const QString& text) {

@@ -5,16 +5,24 @@
 
 #include <QLocale>
 
+#include <limits>
+
 namespace kestrova {
 
+double BufferPeriodSeconds(const AppSettings& settings) {
+    return settings.SamplingRate != 0 ? static_cast<double>(settings.SampleNumber) /
+                                            static_cast<double>(settings.SamplingRate)
+                                      : std::numeric_limits<double>::quiet_NaN();
+}
+
 double BufferPeriodMs(const AppSettings& settings) {
-    return settings.SamplingRate > 0 ? static_cast<double>(settings.SampleNumber) /
-                                           static_cast<double>(settings.SamplingRate) * 1000.0
-                                     : 0.0;
+    return BufferPeriodSeconds(settings) * 1000.0;
 }
 
 double RingAbsorbsMs(const AppSettings& settings) {
-    return static_cast<double>(settings.BufferNumber) * BufferPeriodMs(settings);
+    return settings.SamplingRate > 0
+               ? static_cast<double>(settings.BufferNumber) * BufferPeriodMs(settings)
+               : 0.0;
 }
 
 QString StallReport(const RunStatistics& stats, const AppSettings& settings) {

@@ -11,6 +11,7 @@
 #include "run_model.h"
 #include "run_statistics.h"
 #include "sample_buffers.h"
+#include "stall_report.h"
 
 #include <cstddef>
 #include <span>
@@ -200,12 +201,10 @@ void BufferPipeline::CheckBufferOverrun() {
     // so a budget met exactly is not lost to the last bits of a double sum.
     const float spentPerBuffer =
         ToSingle(Divide(stats.TotalTimeSum, static_cast<double>(stats.BufferCount)));
-    const float fillTime = ToSingle(Divide(static_cast<double>(settings.SampleNumber),
-                                           static_cast<double>(settings.SamplingRate)));
+    // Without a period (a SamplingRate of 0) the comparison is false: no overrun.
+    const float fillTime = ToSingle(BufferPeriodSeconds(settings));
     if (fillTime < spentPerBuffer) {
-        m_parts.model.SetPanelText(2, QStringLiteral("Buffer Overrun!"));
-        m_run.ExplainStall();
-        m_run.StopRun();
+        m_run.EndRun(RunEnd::Overrun);
     }
 }
 

@@ -26,8 +26,7 @@ void DiskStreamer::StreamToDisk() noexcept {
     // On success ErrorTextOf hands back a null text without allocating.
     const QString failure = ErrorTextOf([this] { WriteBlockAndUpdateFigures(); });
     if (!failure.isNull()) {
-        RunStep([&] { m_parts.model.SetPanelText(2, failure); });
-        RunStep([&] { m_run.StopRun(); });
+        RunStep([&] { m_run.EndRun(RunEnd::DiskError, failure); });
     }
 }
 

@@ -1,19 +1,15 @@
 #include "statistics_display.h"
 
 #include "acq_data.h"
-#include "numeric.h"
+#include "app_error.h"
 #include "run_model.h"
-#include "run_statistics.h"
+
+#include <cmath>
 
 namespace kestrova {
 
 StatisticsDisplay::StatisticsDisplay(const RunComponents& parts)
     : m_parts(parts), m_numbers(NumberLocale::Of(QLocale())) {}
-
-double StatisticsDisplay::AverageMs(double sumSeconds) const {
-    const std::int64_t buffers = m_parts.stats.BufferCount;
-    return buffers == 0 ? 0.0 : sumSeconds / static_cast<double>(buffers) * 1000.0;
-}
 
 void StatisticsDisplay::FollowLocale() {
     // The user's locale can change while the program runs; comparing is cheap, looking
@@ -49,56 +45,48 @@ void StatisticsDisplay::Show(StatRow row, double value, Format format) {
     shown.text = m_parts.model.ValueText(row);
 }
 
-void StatisticsDisplay::ShowStatistics() {
-    const AppSettings& settings = m_parts.data.Settings;
-    const RunStatistics& stats = m_parts.stats;
-    RunModel& model = m_parts.model;
-    FollowLocale();
-
-    Show(StatRow::TotalTime, AverageMs(stats.TotalTimeSum));
-    Show(StatRow::ConversionTime, AverageMs(stats.ConversionTimeSum));
-    Show(StatRow::DisplayTime, AverageMs(stats.DisplayTimeSum));
-    Show(StatRow::AverageBufferInterval, stats.AvgBufferInterval);
-    Show(StatRow::LastBufferInterval, stats.LastBufferInterval);
-    if (FlagNotClear(settings.DisableDataAcquisition)) {
-        model.SetValueText(StatRow::ExpectedBufferInterval, QStringLiteral("n/a"));
-    } else {
-        const double expectedMs = Divide(static_cast<double>(settings.SampleNumber),
-                                         static_cast<double>(settings.SamplingRate)) *
-                                  1000.0;
-        Show(StatRow::ExpectedBufferInterval, expectedMs);
-    }
-    if (FlagNotClear(settings.DisableDiskStream)) {
-        model.SetValueText(StatRow::DiskWriteTime, QStringLiteral("0.00"));
-    } else {
-        Show(StatRow::DiskWriteTime, AverageMs(stats.DiskWriteTimeSum));
-    }
-    if (FlagClear(settings.ShowRealTimeResult)) {
-        Show(StatRow::TotalTime, AverageMs(stats.TotalTimeSum));
-        Show(StatRow::ProcessingTime, stats.ProcessingTime);
-    }
-
-    if (FlagNotClear(settings.DisableDiskStream)) {
-        const QString idle = QStringLiteral("0.0");
-        model.SetValueText(StatRow::TotalData, idle);
-        model.SetValueText(StatRow::TotalSamples, idle);
-        model.SetValueText(StatRow::DiskWriteRate, idle);
-        model.SetValueText(StatRow::DiskSampleRate, idle);
+void StatisticsDisplay::Show(StatRow row, const RunFigures& figures) {
+    const RunFigure& figure = figures[static_cast<std::size_t>(row)];
+    if (figure.fixedText != nullptr) {
+        m_parts.model.SetValueText(row, *figure.fixedText);
         return;
     }
-    Show(StatRow::TotalData, stats.TotalDataKB, Format::Whole);
-    Show(StatRow::TotalSamples, IntDivide(stats.TotalDataKB, stats.BytesPerSample), Format::Whole);
-    Show(StatRow::DiskWriteRate, stats.DiskWriteRate, Format::OneDecimal);
-    Show(
-        StatRow::DiskSampleRate,
-        Divide(static_cast<double>(stats.DiskWriteRate), static_cast<double>(stats.BytesPerSample)),
-        Format::OneDecimal);
+    if (std::isnan(figure.value)) {
+        // The figure divides by zero (a SamplingRate of 0, no sample size yet): the row and
+        // the rows after it keep their texts.
+        throw AppError(QStringLiteral("Division by zero"));
+    }
+    const Format format = row >= StatRow::TotalData       ? Format::Whole
+                          : row >= StatRow::DiskWriteRate ? Format::OneDecimal
+                                                          : Format::TwoDecimals;
+    Show(row, figure.value, format);
+}
+
+void StatisticsDisplay::ShowStatistics() {
+    FollowLocale();
+    const RunFigures figures = ComputeRunFigures(m_parts.stats, m_parts.data.Settings);
+    Show(StatRow::TotalTime, figures);
+    Show(StatRow::ConversionTime, figures);
+    Show(StatRow::DisplayTime, figures);
+    Show(StatRow::AverageBufferInterval, figures);
+    Show(StatRow::LastBufferInterval, figures);
+    Show(StatRow::ExpectedBufferInterval, figures);
+    Show(StatRow::DiskWriteTime, figures);
+    if (FlagClear(m_parts.data.Settings.ShowRealTimeResult)) {
+        Show(StatRow::TotalTime, figures);
+        Show(StatRow::ProcessingTime, figures);
+    }
+    Show(StatRow::TotalData, figures);
+    Show(StatRow::TotalSamples, figures);
+    Show(StatRow::DiskWriteRate, figures);
+    Show(StatRow::DiskSampleRate, figures);
 }
 
 void StatisticsDisplay::ShowPassFigures() {
     // Follows ShowStatistics in the same pass, which has just looked at the locale.
-    Show(StatRow::TotalTime, AverageMs(m_parts.stats.TotalTimeSum));
-    Show(StatRow::ProcessingTime, m_parts.stats.ProcessingTime);
+    const RunFigures figures = ComputeRunFigures(m_parts.stats, m_parts.data.Settings);
+    Show(StatRow::TotalTime, figures);
+    Show(StatRow::ProcessingTime, figures);
 }
 
 }  // namespace kestrova

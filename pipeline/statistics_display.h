@@ -2,6 +2,7 @@
 
 #include "number_text.h"
 #include "run_components.h"
+#include "run_figures.h"
 #include "stat_rows.h"
 
 #include <QString>
@@ -12,12 +13,12 @@
 
 namespace kestrova {
 
-/// Turns RunStatistics into the twelve value texts of the statistics panel (stage
-/// averages and intervals in ms, disk figures in kB, kB/s, ks and ks/s), in the user's
-/// locale, through the run's model. Owned by the BufferPipeline; user-interface thread
-/// only. A row whose figure rounds as it did last time is left alone; otherwise its text
-/// is built in place and copied into the model only when it changed, so a pass whose
-/// figures keep their shown texts allocates nothing here.
+/// Turns the run's figures (ComputeRunFigures) into the twelve value texts of the
+/// statistics panel (stage averages and intervals in ms, disk figures in kB, kB/s, ks and
+/// ks/s), in the user's locale, through the run's model. Owned by the BufferPipeline;
+/// user-interface thread only. A row whose figure rounds as it did last time is left alone;
+/// otherwise its text is built in place and copied into the model only when it changed, so a pass
+/// whose figures keep their shown texts allocates nothing here.
 class StatisticsDisplay {
 public:
     explicit StatisticsDisplay(const RunComponents& parts);
@@ -31,16 +32,17 @@ public:
     void ShowPassFigures();
 
 private:
-    /// A sum of seconds as ms per buffer; 0 while no buffer has entered the run.
-    double AverageMs(double sumSeconds) const;
     /// Looks the user's locale's separators up again when the locale changed (which
     /// also forgets what the rows were given).
     void FollowLocale();
     /// The display formats the rows use, numbered by their decimals: "#####,###",
     /// "##,###.0", "0.00".
     enum class Format { Whole = 0, OneDecimal = 1, TwoDecimals = 2 };
+    /// Shows the row's figure: its fixed text, or its number in the row's format. A figure
+    /// without a number or a text (a division by zero) raises.
+    void Show(StatRow row, const RunFigures& figures);
     /// Shows the value in the row unless the row already shows its text.
-    void Show(StatRow row, double value, Format format = Format::TwoDecimals);
+    void Show(StatRow row, double value, Format format);
 
     /// What a row was last given: the figure (when the fast rounding knew it) and the
     /// row's text right after, kept so that its buffer cannot be reused for another text.

@@ -5,6 +5,8 @@
 #include "c_histogram.h"
 #include "results_report.h"
 #include "run.h"
+#include "run_figures.h"
+#include "stall_report.h"
 #include "start_checks.h"
 
 #include <QCoreApplication>
@@ -16,44 +18,6 @@
 #include <cmath>
 
 namespace kestrova::runner {
-
-namespace {
-
-const QString kNoErrors = QStringLiteral("No errors");
-const QString kRunning = QStringLiteral("Running");
-const QString kOverrun = QStringLiteral("Buffer Overrun!");
-const QString kDataLost = QStringLiteral("Data Lost Occurred!");
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-/// The twelve figures as numbers, from the same sums and with the same substitutions as
-/// the statistics texts: a disabled disk stream shows zeros, the expected interval is
-/// no number with acquisition disabled.
-std::array<double, kStatRowCount> Figures(const RunStatistics& stats, const AppSettings& settings) {
-    const auto perBuffer = [&](double sumSeconds) {
-        return stats.BufferCount == 0 ? 0.0
-                                      : sumSeconds / static_cast<double>(stats.BufferCount) * 1e3;
-    };
-    const bool noDisk = FlagNotClear(settings.DisableDiskStream);
-    const double bytesPerSample = stats.BytesPerSample > 0 ? stats.BytesPerSample : 1;
-    return {
-        perBuffer(stats.ConversionTimeSum),
-        stats.ProcessingTime,
-        perBuffer(stats.DisplayTimeSum),
-        noDisk ? 0.0 : perBuffer(stats.DiskWriteTimeSum),
-        perBuffer(stats.TotalTimeSum),
-        stats.LastBufferInterval,
-        stats.AvgBufferInterval,
-        FlagNotClear(settings.DisableDataAcquisition) || settings.SamplingRate == 0
-            ? kNaN
-            : static_cast<double>(settings.SampleNumber) / settings.SamplingRate * 1e3,
-        noDisk ? 0.0 : static_cast<double>(stats.DiskWriteRate),
-        noDisk ? 0.0 : stats.DiskWriteRate / bytesPerSample,
-        noDisk ? 0.0 : static_cast<double>(stats.TotalDataKB),
-        noDisk ? 0.0 : static_cast<double>(stats.TotalDataKB / std::max(1, stats.BytesPerSample)),
-    };
-}
-
-}  // namespace
 
 QString OutcomeText(Outcome outcome) {
     switch (outcome) {
@@ -71,6 +35,26 @@ QString OutcomeText(Outcome outcome) {
             return QStringLiteral("interrupted");
     }
     return {};
+}
+
+Outcome OutcomeOf(RunEnd reason, bool interrupted) {
+    switch (reason) {
+        case RunEnd::Overrun:
+            return Outcome::Overrun;
+        case RunEnd::DataLost:
+            return Outcome::DataLost;
+        case RunEnd::StartRefused:
+        case RunEnd::SetupFailed:
+        case RunEnd::DiskError:
+            return Outcome::Error;
+        case RunEnd::Interrupted:
+            return Outcome::Interrupted;
+        case RunEnd::None:
+        case RunEnd::StoppedByUser:
+            break;
+    }
+    // A signal that came once the run had stopped by itself still ends the measurement.
+    return interrupted ? Outcome::Interrupted : Outcome::Completed;
 }
 
 int ExitStatusOf(Outcome outcome) {
@@ -103,7 +87,7 @@ Measurement::Measurement(Run& run, double seconds, std::int64_t buffers)
 void Measurement::Interrupt() {
     m_interrupted = true;
     if (m_run.Controller().IsRunning()) {
-        m_run.Controller().StopRun();
+        m_run.Controller().EndRun(RunEnd::Interrupted);
     }
 }
 
@@ -112,7 +96,7 @@ MeasurementResult Measurement::Execute() {
     const AppSettings& settings = m_run.Settings();
     const bool driver = FlagClear(settings.DisableDataAcquisition);
     if (driver && settings.SamplingRate > 0) {
-        result.bufferPeriodS = static_cast<double>(settings.SampleNumber) / settings.SamplingRate;
+        result.bufferPeriodS = BufferPeriodSeconds(settings);
     }
 
     // Room for every pass the bound lets through (a run without a period is bounded by
@@ -178,20 +162,21 @@ MeasurementResult Measurement::Execute() {
         bound.start(static_cast<int>(std::min(m_seconds * 1e3, 2e9)));
     }
     progress.start();
+    RunController& control = m_run.Controller();
     // A signal taken while the run was being set up ends the measurement before it starts.
     if (!m_interrupted) {
-        m_run.Controller().StartRun();  // with acquisition disabled: returns once stopped
+        control.StartRun();  // with acquisition disabled: returns once stopped
     }
 
     bool refused = false;
-    if (m_run.Controller().IsRunning() && model.PanelText(1) != kRunning) {
+    if (control.IsRunning() && control.EndReason() == RunEnd::SetupFailed) {
         // The driver refused the request (or the set-up was abandoned): nothing runs.
         refused = true;
-        result.reason = model.PanelText(2).isEmpty()
+        result.reason = control.EndMessage().isEmpty()
                             ? QStringLiteral("the acquisition could not be set up")
-                            : model.PanelText(2);
-        m_run.Controller().StopRun();
-    } else if (m_run.Controller().IsRunning()) {
+                            : control.EndMessage();
+        control.StopRun();
+    } else if (control.IsRunning()) {
         loop.exec();
     }
     progress.stop();
@@ -199,23 +184,11 @@ MeasurementResult Measurement::Execute() {
     result.elapsedS = clock.elapsed() / 1e3;
     m_run.Controller().SetPipeline(&m_run.Pipeline());
 
-    const QString panel = model.PanelText(2);
-    if (refused) {
-        result.outcome = Outcome::Refused;
-    } else if (panel == kOverrun) {
-        result.outcome = Outcome::Overrun;
-        result.reason = panel;
-    } else if (panel == kDataLost) {
-        result.outcome = Outcome::DataLost;
-        result.reason = panel;
-    } else if (!panel.isEmpty() && panel != kNoErrors) {
-        result.outcome = Outcome::Error;
-        result.reason = panel;
-    } else if (m_interrupted) {
-        result.outcome = Outcome::Interrupted;
-        result.reason = QStringLiteral("interrupted");
-    } else {
-        result.outcome = Outcome::Completed;
+    result.outcome = refused ? Outcome::Refused : OutcomeOf(control.EndReason(), m_interrupted);
+    if (!refused) {
+        result.reason = result.outcome == Outcome::Interrupted ? QStringLiteral("interrupted")
+                        : result.outcome == Outcome::Completed ? QString()
+                                                               : control.EndMessage();
     }
     Collect(result, recorder, record);
     return result;
@@ -226,7 +199,10 @@ void Measurement::Collect(MeasurementResult& result, const RecordingPipeline& re
     const RunStatistics& stats = m_run.Statistics();
     const AppSettings& settings = m_run.Settings();
     result.buffers = stats.BufferCount;
-    result.figures = Figures(stats, settings);
+    const RunFigures figures = ComputeRunFigures(stats, settings);
+    for (std::size_t row = 0; row < figures.size(); ++row) {
+        result.figures[row] = figures[row].value;
+    }
     for (int row = 0; row < kStatRowCount; ++row) {
         result.figureTexts[static_cast<std::size_t>(row)] =
             m_run.Model().ValueText(static_cast<StatRow>(row));

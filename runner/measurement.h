@@ -22,6 +22,11 @@ enum class Outcome { Completed, Overrun, DataLost, Refused, Error, Interrupted }
 
 /// The outcome's word in reports and JSON ("completed", "overrun", "data lost", ...).
 QString OutcomeText(Outcome outcome);
+/// The outcome of a run that ended for `reason` once it had started acquiring (a set-up
+/// that failed, with the run still running, is Refused before this is asked): a refused
+/// start, a set-up that failed and a disk error are errors; `interrupted` (a signal came)
+/// turns a stop without a reason of its own into Interrupted.
+Outcome OutcomeOf(RunEnd reason, bool interrupted);
 /// The runner's exit status for an outcome: 0, 3, 4, 2, 1, 130.
 int ExitStatusOf(Outcome outcome);
 

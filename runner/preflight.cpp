@@ -378,7 +378,7 @@ PreflightCheck WakeUpCheck(const WakeUpLateness& wake, const AppSettings& settin
             .arg(wake.worstAtSeconds, 0, 'f', 1)
             .arg(wake.wakes)
             .arg(ringMs, 0, 'f', 1);
-    if (periodMs <= 0.0 || wake.worstMs <= ringMs / 2.0) {
+    if (settings.SamplingRate <= 0 || periodMs <= 0.0 || wake.worstMs <= ringMs / 2.0) {
         return Ok(name, value);
     }
     // Twice the stall seen, in whole buffers: the stalls of a busy machine vary.

@@ -8,26 +8,13 @@
 #include "sweep.h"
 #include "sweep_plot.h"
 #include "system_info.h"
+#include "text_report.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cmath>
-
 namespace kestrova::runner {
-
-namespace {
-
-QString Fixed(double value, int decimals) {
-    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("n/a");
-}
-
-QString Percent(double share) {
-    return Fixed(share * 100.0, 1) + QLatin1Char('%');
-}
-
-}  // namespace
 
 RunnerCommand::RunnerCommand(SettingsStore& store, RunMaker makeRun, QTextStream& out,
                              QTextStream& err, bool progress)
@@ -133,38 +120,7 @@ int RunnerCommand::Measure() {
                     PreflightJson(RunPreflight(PreflightInputsFor(m_settings, seconds)), true));
         m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
     } else {
-        m_out << result.report;
-        m_out << '\n';
-        if (result.buffers == 0) {
-            m_out << "Verdict: not sustained, no buffer was handled ("
-                  << OutcomeText(result.outcome) << ")\n";
-        } else if (std::isfinite(result.headroom)) {
-            m_out << "Verdict: " << (result.Sustained() ? "sustained" : "not sustained")
-                  << ", headroom " << Fixed(result.headroom, 3) << " (p99 pass "
-                  << Fixed(result.passUs.p99 / 1e3, 3) << " ms of a "
-                  << Fixed(result.bufferPeriodS * 1e3, 3) << " ms buffer period)\n";
-            m_out << "Worst slack: " << Fixed(result.worstSlackMs, 3) << " ms\n";
-        } else {
-            m_out << "Verdict: " << (result.Sustained() ? "ran" : "did not run")
-                  << " to its end; no buffer period (acquisition disabled), p99 pass "
-                  << Fixed(result.passUs.p99 / 1e3, 3) << " ms\n";
-        }
-        m_out << "Largest gap between two buffers: " << Fixed(result.gap.gapMs, 3) << " ms at "
-              << Fixed(result.gap.atS, 2) << " s (in the pass " << Fixed(result.gap.passMs, 3)
-              << " ms, waiting for the user-interface thread " << Fixed(result.gap.waitMs, 3)
-              << " ms)";
-        if (std::isfinite(result.ringAbsorbsMs)) {
-            m_out << "; the ring absorbs " << Fixed(result.ringAbsorbsMs, 1) << " ms";
-        }
-        m_out << '\n';
-        const StageShare& culprit = result.Culprit();
-        m_out << "Largest share of the " << (std::isfinite(result.headroom) ? "period" : "pass")
-              << ": " << culprit.stage << ", " << Percent(culprit.p50) << " at p50, "
-              << Percent(culprit.p99) << " at p99\n";
-        m_out << "Measuring cost: " << Fixed(result.costNsPerPass, 0) << " ns per pass, "
-              << Percent(result.costFraction) << " of the pass time\n";
-        m_out << "Outcome: " << OutcomeText(result.outcome) << ", " << result.buffers
-              << " buffers in " << Fixed(result.elapsedS, 2) << " s\n";
+        m_out << MeasurementText(result);
     }
     m_out.flush();
     if (status != 0) {
@@ -236,7 +192,7 @@ int RunnerCommand::FindMaxRate() {
         m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
     } else {
         m_out << "Highest sustainable rate for " << shown.SampleNumber
-              << " samples per buffer, headroom " << Fixed(m_options.headroom, 2) << " asked\n";
+              << " samples per buffer, headroom " << FixedText(m_options.headroom, 2) << " asked\n";
         m_out << QStringLiteral("%1 %2 %3 %4 %5  %6\n")
                      .arg(QStringLiteral("trial"), 5)
                      .arg(QStringLiteral("buffers/s"), 11)
@@ -251,13 +207,13 @@ int RunnerCommand::FindMaxRate() {
                          .arg(t.bufferRate, 11, 'f', 1)
                          .arg(t.samplingRate, 12)
                          .arg(OutcomeText(t.result.outcome), 11)
-                         .arg(Fixed(t.result.headroom, 3), 9)
+                         .arg(FixedText(t.result.headroom, 3), 9)
                          .arg(t.passed ? QStringLiteral("passed") : t.why);
         }
         if (search.maxBufferRate > 0.0) {
             m_out << "Highest sustained: " << search.maxSamplingRate << " samples/s ("
-                  << Fixed(search.maxBufferRate, 1) << " buffers/s), headroom "
-                  << Fixed(search.headroomAtMax, 3) << "; " << search.Boundary() << '\n';
+                  << FixedText(search.maxBufferRate, 1) << " buffers/s), headroom "
+                  << FixedText(search.headroomAtMax, 3) << "; " << search.Boundary() << '\n';
         } else {
             m_out << "Highest sustained: none; " << search.Boundary() << '\n';
         }
@@ -311,8 +267,8 @@ int RunnerCommand::Sweep() {
         m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
     } else {
         m_out << "Highest sustained sampling rate (samples/s), headroom "
-              << Fixed(m_options.headroom, 2) << " asked; " << sweep.machine << ", " << sweep.date
-              << '\n';
+              << FixedText(m_options.headroom, 2) << " asked; " << sweep.machine << ", "
+              << sweep.date << '\n';
         m_out << QStringLiteral("%1").arg(QStringLiteral("samples/buffer"), -16);
         for (const SweepLine& line : sweep.lines) {
             m_out << "  " << line.label;

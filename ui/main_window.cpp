@@ -335,7 +335,7 @@ void MainWindow::BuildStatusBar() {
     bar->setSizeGripEnabled(false);
     const std::array<int, 3> widths{140, 420, 160};
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(m_model.PanelText(i + 1), bar);
+        auto* panel = new QLabel(m_model.PanelText(static_cast<kestrova::StatusPanel>(i)), bar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setMinimumWidth(widths[static_cast<std::size_t>(i)]);
@@ -363,12 +363,14 @@ void MainWindow::BindModel() {
             action->setChecked(checked);
         }
     });
-    connect(&m_model, &RunModel::panelTextChanged, this, [this](int panel, const QString& text) {
-        m_panels[static_cast<std::size_t>(panel - 1)]->setText(text);
-    });
-    connect(&m_model, &RunModel::panelToolTipChanged, this, [this](int panel, const QString& text) {
-        m_panels[static_cast<std::size_t>(panel - 1)]->setToolTip(text);
-    });
+    connect(&m_model, &RunModel::panelTextChanged, this,
+            [this](kestrova::StatusPanel panel, const QString& text) {
+                m_panels[static_cast<std::size_t>(panel)]->setText(text);
+            });
+    connect(&m_model, &RunModel::panelToolTipChanged, this,
+            [this](kestrova::StatusPanel panel, const QString& text) {
+                m_panels[static_cast<std::size_t>(panel)]->setToolTip(text);
+            });
     connect(&m_model, &RunModel::valueTextChanged, this, [this](StatRow, const QString&) {
         m_labelsStale = true;
         RequestFrame();

@@ -97,7 +97,7 @@ void CloseOnTerminationSignals(MainWindow& window, RunController& controller,
             window.SetMessageHandler(
                 [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
             if (controller.IsRunning()) {
-                controller.StopRun();
+                controller.EndRun(RunEnd::Interrupted);
             }
             window.close();
         });

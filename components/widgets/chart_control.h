@@ -31,7 +31,9 @@ enum class ChartStyle {
 /// plot with a dim green grid, tick labels and axis titles, and is driven through the
 /// late-bound Control interface. Horizontal units are sample indices (bin numbers for a
 /// histogram); vertical units are those of the samples: volts, raw counts, or bin counts
-/// times the gain. Owned by its parent window; used on the user-interface thread only.
+/// times the gain. The main chart is owned by the program's main(), which hands it to the
+/// Run (that draws on it) and to the main window (that only places it); the runner keeps
+/// one offscreen. A histogram window owns its own. User-interface thread only.
 ///
 /// Members: one table in chart_control.cpp lists each member, by number or by name, with
 /// what a caller may do with it (get, put, invoke) and its value; any numeric kind the

@@ -101,8 +101,8 @@ private slots:
                      << "get 2";
             QCOMPARE(rig.RequestLog(), expected);
             // Nothing started: the run stays Running until Stop, and panel 2 says why.
-            QCOMPARE(rig.model.PanelText(1), QString());
-            QCOMPARE(rig.model.PanelText(2),
+            QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QString());
+            QCOMPARE(rig.model.PanelText(StatusPanel::Message),
                      QStringLiteral("Acquisition not started: the device offers neither "
                                     "request mode 2 nor 3"));
             QVERIFY(rig.controller.IsRunning());
@@ -110,8 +110,8 @@ private slots:
         }
         expected << QStringLiteral("put 128 I4:%1").arg(mode);
         QCOMPARE(rig.RequestLog(), expected + kRequestTail);
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Running"));
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Running"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), QStringLiteral("No errors"));
     }
 
     // A refused start shows the driver's own text, leaves panel 1 empty and the run in
@@ -120,8 +120,8 @@ private slots:
         Rig rig;
         rig.startResult = 7;
         rig.controller.StartRun();
-        QCOMPARE(rig.model.PanelText(1), QString());
-        QCOMPARE(rig.model.PanelText(2),
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QString());
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message),
                  QStringLiteral("Sampling rate 2000000 Hz exceeds the maximum of 100000 Hz "
                                 "of device 0"));
         QVERIFY(rig.controller.IsRunning());
@@ -135,10 +135,10 @@ private slots:
         rig.sr.FailOn(dispid::sr::kChannelCount, QStringLiteral("Invalid property value"));
         rig.controller.StartRun();
         QVERIFY(rig.controller.IsRunning());
-        QCOMPARE(rig.model.PanelText(2),
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message),
                  QStringLiteral("Acquisition not started: the channel settings failed "
                                 "(Invalid property value)"));
-        QCOMPARE(rig.model.PanelText(1), QString());
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QString());
         QCOMPARE(rig.RequestLog().last(), QStringLiteral("put 82 I4:1"));
     }
 
@@ -151,7 +151,7 @@ private slots:
         rig.sr.SetGetResult(dispid::sr::kErrorText,
                             QStringLiteral("Device 7 of driver ZB7702 does not exist"));
         QVERIFY(!rig.controller.Acquisition().InitializeDevice(rig.sr));
-        QCOMPARE(rig.model.PanelText(2),
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message),
                  QStringLiteral("Device 7 of driver ZB7702 does not exist"));
         QCOMPARE(rig.sr.Log(), (QStringList{"put 132 I4:0", "put 128 I4:0", "put 127 I4:4",
                                             "invoke -550", "get 3", "get 120"}));
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(rig.counting.passes, (QList<std::int32_t>{3, 4}));
 
         rig.controller.StartRun();
-        QVERIFY(rig.model.PanelToolTip(2).isEmpty());
+        QVERIFY(rig.model.PanelToolTip(StatusPanel::Message).isEmpty());
         // The stall the passes measured: 250 ms, ended 1.5 s into the run; the ring holds
         // 10 buffers of 10 samples at 100 Hz, 1 s.
         rig.stats.BufferCount = 5;
@@ -179,10 +179,10 @@ private slots:
         rig.stats.LargestIntervalEnd = 1.5;
         std::array<Variant, 6> lost{};
         rig.sr.Fire(dispid::sr::kEventDataLost, lost);
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("Data Lost Occurred!"));
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), QStringLiteral("Data Lost Occurred!"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Stopped"));
         QVERIFY(!rig.controller.IsRunning());
-        const QString why = rig.model.PanelToolTip(2);
+        const QString why = rig.model.PanelToolTip(StatusPanel::Message);
         const QLocale locale;
         QVERIFY2(
             why.contains(QStringLiteral("%1 ms, ending %2 s")
@@ -194,7 +194,7 @@ private slots:
 
         // The next start forgets the explanation.
         rig.controller.StartRun();
-        QVERIFY(rig.model.PanelToolTip(2).isEmpty());
+        QVERIFY(rig.model.PanelToolTip(StatusPanel::Message).isEmpty());
     }
 };
 

@@ -41,6 +41,8 @@ const QStringList kChartFormatVolts10{"put 97 I4:6",  "put 45 I2:1",   "put 46 I
 
 }  // namespace
 
+Q_DECLARE_METATYPE(kestrova::RunEnd)
+
 class TestRunController : public QObject {
     Q_OBJECT
 
@@ -74,8 +76,8 @@ private slots:
                  (QStringList{"put 3 I2:0", "put 2 S:\"ZB7710\"", "get 57", "put 2 S:\"\""}));
         QCOMPARE(rig.writer.log, (QStringList{"SetFlags 128", "SetFlags 1073741952",
                                               "SetFlags -1073741696", "OpenFile vantor.dat"}));
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Running"));
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Running"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), QStringLiteral("No errors"));
         QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.stats.StartCount, std::int64_t{5000});
         QCOMPARE(rig.stats.IntervalMark, 6000.0);
@@ -95,7 +97,8 @@ private slots:
         int turns = 0;
         QStringList panelsSeen;
         rig.controller.Acquisition().SetYield([&] {
-            panelsSeen = {rig.model.PanelText(1), rig.model.PanelText(2)};
+            panelsSeen = {rig.model.PanelText(StatusPanel::RunState),
+                          rig.model.PanelText(StatusPanel::Message)};
             if (++turns == 3) {
                 rig.controller.StopRun();  // the user's Stop, handled between two passes
             }
@@ -108,7 +111,7 @@ private slots:
         QCOMPARE(rig.sr.Log(), (QStringList{"put 127 I4:1", "invoke -550"}));
         QVERIFY(rig.ldd.Log().isEmpty());
         QCOMPARE(rig.chart.Log().last(), QStringLiteral("put 19 I2:-1"));
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Stopped"));
         QCOMPARE(rig.counting.statistics, 1);
         QVERIFY(!rig.controller.IsRunning());
     }
@@ -173,9 +176,9 @@ private slots:
             rig.writer.openFailure = QStringLiteral("vantor.dat: Permission denied");
         }
         rig.controller.StartRun();
-        QVERIFY2(rig.model.PanelText(2).contains(reason, Qt::CaseInsensitive),
-                 qPrintable(rig.model.PanelText(2)));
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
+        QVERIFY2(rig.model.PanelText(StatusPanel::Message).contains(reason, Qt::CaseInsensitive),
+                 qPrintable(rig.model.PanelText(StatusPanel::Message)));
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Stopped"));
         QVERIFY(!rig.controller.IsRunning());
         QVERIFY(rig.model.IsEnabled(UiCommand::ToolStart));
         QVERIFY(rig.model.IsEnabled(UiCommand::MenuStart));
@@ -269,15 +272,72 @@ private slots:
         }
     }
 
+    // How a run ended is recorded where it ends, beside the running state, and a later
+    // Stop does not overwrite it: the runner and the benchmarks read it instead of the
+    // status texts.
+    void endReasonRecordsHowTheRunEnded_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<RunEnd>("reason");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stop command") << "stop" << RunEnd::StoppedByUser << false << "No errors";
+        QTest::newRow("start refused")
+            << "open fails" << RunEnd::StartRefused << false << "vantor.dat: Permission denied";
+        QTest::newRow("driver refuses the request")
+            << "driver refuses" << RunEnd::SetupFailed << true << "Device busy";
+        QTest::newRow("data lost")
+            << "data lost" << RunEnd::DataLost << false << "Data Lost Occurred!";
+        QTest::newRow("signal") << "signal" << RunEnd::Interrupted << false << "No errors";
+        QTest::newRow("a new start forgets the last end")
+            << "data lost, start" << RunEnd::None << true << "No errors";
+    }
+    void endReasonRecordsHowTheRunEnded() {
+        QFETCH(QString, how);
+        QFETCH(RunEnd, reason);
+        QFETCH(bool, running);
+        QFETCH(QString, message);
+        Rig rig;
+        if (how == "open fails") {
+            rig.writer.openFailure = QStringLiteral("vantor.dat: Permission denied");
+        } else if (how == "driver refuses") {
+            rig.sr.SetGetResult(dispid::sr::kResult, std::int32_t{5});
+            rig.sr.SetGetResult(dispid::sr::kErrorText, QStringLiteral("Device busy"));
+        }
+        rig.controller.StartRun();
+        QCOMPARE(rig.controller.EndReason(), how == "open fails"       ? RunEnd::StartRefused
+                                             : how == "driver refuses" ? RunEnd::SetupFailed
+                                                                       : RunEnd::None);
+        std::array<Variant, 6> lostArgs{};
+        if (how == "stop") {
+            rig.controller.StopRun();
+        } else if (how == "data lost" || how == "data lost, start") {
+            rig.sr.Fire(dispid::sr::kEventDataLost, lostArgs);
+        } else if (how == "signal") {
+            rig.controller.EndRun(RunEnd::Interrupted);
+        }
+        if (how == "data lost, start") {
+            rig.controller.StartRun();
+        }
+
+        QCOMPARE(rig.controller.EndReason(), reason);
+        QCOMPARE(rig.controller.IsRunning(), running);
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), message);
+        QCOMPARE(rig.controller.EndMessage(), RunModel::EndText(reason, message));
+        // A Stop after the end (or of a run whose set-up failed) keeps the reason.
+        rig.controller.StopRun();
+        QCOMPARE(rig.controller.EndReason(),
+                 running && reason == RunEnd::None ? RunEnd::StoppedByUser : reason);
+    }
+
     void stopWithoutStart() {
         Rig rig;
-        rig.model.SetPanelText(3, QStringLiteral("leftover"));
+        rig.model.SetPanelText(StatusPanel::Extra, QStringLiteral("leftover"));
         rig.controller.StopRun();
         QCOMPARE(rig.sr.Log(), (QStringList{"put 127 I4:1", "invoke -550"}));
         QCOMPARE(rig.writer.log, QStringList{"CloseFile"});
         QCOMPARE(rig.counting.statistics, 1);
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
-        QCOMPARE(rig.model.PanelText(3), QString());
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Stopped"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Extra), QString());
     }
 
     // A failing stop request leaves the commands in the Running state, but panel 3 is
@@ -285,11 +345,11 @@ private slots:
     void failingStopRequestKeepsRunningState() {
         Rig rig;
         rig.controller.StartRun();
-        rig.model.SetPanelText(3, QStringLiteral("leftover"));
+        rig.model.SetPanelText(StatusPanel::Extra, QStringLiteral("leftover"));
         rig.sr.FailOn(dispid::kRefresh, QStringLiteral("driver gone"));
         rig.controller.StopRun();
         QVERIFY(rig.controller.IsRunning());
-        QCOMPARE(rig.model.PanelText(3), QString());
+        QCOMPARE(rig.model.PanelText(StatusPanel::Extra), QString());
     }
 
     void driverAndDeviceAreReadBack() {

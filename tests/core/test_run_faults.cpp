@@ -113,8 +113,10 @@ private slots:
         rig.writer.closeFailure = QStringLiteral("No space left on device");
         rig.counter.script = {1'000'000};
         rig.controller.StopRun();
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No space left on device"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Stopped"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message),
+                 QStringLiteral("No space left on device"));
+        QCOMPARE(rig.controller.EndReason(), RunEnd::DiskError);
         QCOMPARE(rig.stats.TotalDataKB, 4);
         QCOMPARE(rig.counting.statistics, 1);
         QVERIFY(!rig.controller.IsRunning());
@@ -145,8 +147,8 @@ private slots:
         rig.controller.StartRun();
         QVERIFY(rig.controller.IsRunning());
         QVERIFY(rig.model.IsEnabled(UiCommand::ToolStop));
-        QCOMPARE(rig.model.PanelText(1), QString());
-        const QString text = rig.model.PanelText(2);
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QString());
+        const QString text = rig.model.PanelText(StatusPanel::Message);
         QVERIFY2(text.startsWith(QLatin1String("Acquisition not started: ")), qPrintable(text));
         QVERIFY2(text.contains(named), qPrintable(text));
         QVERIFY2(text.contains(invalid), qPrintable(text));
@@ -185,8 +187,8 @@ private slots:
         }
         rig.controller.StartRun();
         QVERIFY(rig.controller.IsRunning());
-        QCOMPARE(rig.model.PanelText(1), QString());
-        QCOMPARE(rig.model.PanelText(2), shown);
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QString());
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), shown);
     }
 
     // Settings a start cannot go on with are refused up front with a text that names them:
@@ -246,12 +248,13 @@ private slots:
         rig.controller.Acquisition().SetYield([&] { rig.controller.StopRun(); });
         rig.controller.StartRun();
         if (named.isEmpty()) {
-            QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+            QCOMPARE(rig.model.PanelText(StatusPanel::Message), QStringLiteral("No errors"));
             QCOMPARE(rig.counting.passes.size(), 1);
             return;
         }
-        QVERIFY2(rig.model.PanelText(2).contains(named), qPrintable(rig.model.PanelText(2)));
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
+        QVERIFY2(rig.model.PanelText(StatusPanel::Message).contains(named),
+                 qPrintable(rig.model.PanelText(StatusPanel::Message)));
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Stopped"));
         QVERIFY(rig.counting.passes.isEmpty());
         QVERIFY(rig.chart.Log().filter(QStringLiteral("put 48 ")).isEmpty());
         QVERIFY(!rig.writer.log.contains(QStringLiteral("OpenFile vantor.dat")));
@@ -281,7 +284,7 @@ private slots:
         QCOMPARE(deepest, 1);
         QCOMPARE(rig.counting.passes.size(), 501);  // one pass per run, none lost
         QVERIFY(!rig.controller.IsRunning());
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Stopped"));
     }
 
     // A Start with the driver handled inside the yield of an ending simulated loop: that

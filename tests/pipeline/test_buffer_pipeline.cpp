@@ -189,8 +189,9 @@ private slots:
 
         QCOMPARE(rig.counter.reads, 2 + kReadingsPerPass * int(passes.size()));
         QCOMPARE(stoppedAfter, stopPass);
-        QCOMPARE(rig.model.PanelText(2),
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message),
                  stopPass != 0 ? QStringLiteral("Buffer Overrun!") : QStringLiteral("No errors"));
+        QCOMPARE(rig.controller.EndReason(), stopPass != 0 ? RunEnd::Overrun : RunEnd::None);
         QCOMPARE(rig.stats.BufferCount, std::int64_t(passes.size()));
         QCOMPARE(rig.stats.ConversionTimeSum, sums[0]);
         QCOMPARE(rig.stats.DisplayTimeSum, sums[1]);
@@ -205,7 +206,7 @@ private slots:
         QCOMPARE(rig.model.ValueText(StatRow::TotalTime), passTexts[0]);
         QCOMPARE(rig.model.ValueText(StatRow::ProcessingTime), passTexts[1]);
         // An overrun says why in the panel's tool tip; a run without one has none.
-        QCOMPARE(rig.model.PanelToolTip(2).isEmpty(), stopPass == 0);
+        QCOMPARE(rig.model.PanelToolTip(StatusPanel::Message).isEmpty(), stopPass == 0);
     }
 
     // The tool tip after an overrun, in full: intervals of 3, 100 and 202 ms, the longest
@@ -218,10 +219,10 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             rig.pipeline.DoBufferFilledEvent(0);
         }
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("Buffer Overrun!"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), QStringLiteral("Buffer Overrun!"));
         QCOMPARE(rig.stats.LargestInterval, 202.0);
         QCOMPARE(rig.stats.LargestIntervalEnd, 0.306);
-        QCOMPARE(rig.model.PanelToolTip(2),
+        QCOMPARE(rig.model.PanelToolTip(StatusPanel::Message),
                  QStringLiteral("Longest wait between two handled buffers: 202.0 ms, ending "
                                 "0.31 s into the run.\nThe ring of 10 buffers absorbs a wait "
                                 "of up to 1000.0 ms (BufferNumber x buffer period).\nA larger "
@@ -406,7 +407,7 @@ private slots:
         QVERIFY(rig.stats.TotalTimeSum > 0.0);
         QCOMPARE(rig.data.HistTotalTime->TotalCount(), 1);
         QCOMPARE(rig.writer.bytes.size(), 20);  // the disk stage still wrote its block
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), QStringLiteral("No errors"));
         QVERIFY(rig.controller.IsRunning());
         if (bufIndex != 0) {
             QVERIFY(rig.sr.Log().isEmpty());  // no fetch with a truncated index

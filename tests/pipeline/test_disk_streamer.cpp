@@ -121,7 +121,7 @@ private slots:
         rig.stats.DiskWriteRate = kEarlierRate;
         rig.stats.TotalDataKB = kEarlierTotalKB;
         rig.controller.StartRun();
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), QStringLiteral("No errors"));
         rig.data.Settings.SampleNumber = samples;
         rig.writer.writeFailure = writeFailure;
         rig.writer.log.clear();
@@ -132,7 +132,7 @@ private slots:
                  written.isEmpty() ? QStringList() : QStringList{written});
         QCOMPARE(rig.stats.DiskWriteRate, rate);
         QCOMPARE(rig.stats.TotalDataKB, totalKB);
-        QCOMPARE(rig.model.PanelText(2), panel2);
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), panel2);
         QCOMPARE(rig.controller.IsRunning(), panel2 == QStringLiteral("No errors"));
         QCOMPARE(rig.writer.isOpen, rig.controller.IsRunning());
     }
@@ -147,7 +147,7 @@ private slots:
         rig.controller.StartRun();
         rig.writer.extraBytes = 3'000'000'000LL;
         rig.pipeline.StreamToDisk();
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), QStringLiteral("No errors"));
         QVERIFY(rig.controller.IsRunning());
         QCOMPARE(rig.stats.TotalDataKB, 3'000'000);
         QCOMPARE(rig.stats.DiskWriteRate, 3'000);  // 3 GB in 1000 s
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(rig.stats.TotalDataKB, totalKB);
         QVERIFY(rig.stats.DiskWriteRate >= 0);
         QCOMPARE(rig.model.ValueText(StatRow::TotalData), QString::number(totalKB));
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No errors"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message), QStringLiteral("No errors"));
     }
 
     // A disk that is full: the first write fails, its text goes to panel 2 and the run
@@ -236,11 +236,14 @@ private slots:
         QCOMPARE(RunSimulated(rig, 10), 1);
 
         QVERIFY(!rig.controller.IsRunning());
-        QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No space left on device"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Stopped"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message),
+                 QStringLiteral("No space left on device"));
+        QCOMPARE(rig.controller.EndReason(), RunEnd::DiskError);
         rig.pipeline.DoBufferFilledEvent(0);
         rig.pipeline.DoBufferFilledEvent(0);
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No space left on device"));
+        QCOMPARE(rig.model.PanelText(StatusPanel::Message),
+                 QStringLiteral("No space left on device"));
         QCOMPARE(rig.stats.BufferCount, std::int64_t{3});
         QCOMPARE(rig.stats.DiskWriteRate, 0);
         QCOMPARE(rig.stats.TotalDataKB, 0);

@@ -1,0 +1,254 @@
+// The runner's text report (with the 33-line results report in it), its JSON, its exit
+// status and its one line on standard error, for scripted runs, byte for byte against the
+// texts kept in reports/. A run here is the real run control, pass and runner on recording
+// controls, a recording writer and a counter that moves a fixed step per reading, so every
+// figure is the same at every run. What the runner measures with its own clock (the gaps
+// between passes, its cost, the elapsed time) and what it reads from the machine (system,
+// preflight) is masked with "#".
+//
+// KESTROVA_WRITE_REPORTS=1 writes the texts instead of comparing (after a change that
+// means to change them).
+#include "dispids.h"
+#include "recording_control.h"
+#include "recording_stream_writer.h"
+#include "run.h"
+#include "runner_command.h"
+#include "scripted_perf_counter.h"
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+using namespace kestrova;
+using kestrova::testing::RecordingStreamWriter;
+using kestrova::testing::ScriptedPerfCounter;
+
+namespace {
+
+namespace sr = dispid::sr;
+
+/// How the scripted driver behaves once started.
+struct DriverScript {
+    bool refuseStart = false;  ///< answers the start request with an error
+    int lostAfter = 0;         ///< raises the data-lost event after that many buffers (0: never)
+};
+
+/// The service-request control of a driver that delivers one buffer-filled event per turn
+/// of the event loop from its start request to its stop request.
+class ScriptedDriver : public RecordingControl {
+public:
+    explicit ScriptedDriver(DriverScript script) : m_script(script) {
+        if (script.refuseStart) {
+            SetGetResult(sr::kResult, std::int32_t{7});
+            SetGetResult(sr::kErrorText, QStringLiteral("The device cannot sample at that rate"));
+        }
+        m_events.setInterval(0);
+        QObject::connect(&m_events, &QTimer::timeout, [this] { Deliver(); });
+    }
+
+    void put(int member, const Variant& value) override {
+        RecordingControl::put(member, value);
+        if (member == sr::kRequest) {
+            m_request = value.ToInt32();
+        }
+    }
+    Variant invoke(int member, std::span<Variant> args) override {
+        Variant result = RecordingControl::invoke(member, args);
+        if (member == dispid::kRefresh) {
+            if (m_request == sr::kRequestStart && !m_script.refuseStart) {
+                m_events.start();
+            } else if (m_request == sr::kRequestStop) {
+                m_events.stop();
+            }
+        }
+        return result;
+    }
+
+private:
+    void Deliver() {
+        if (m_script.lostAfter > 0 && m_delivered == m_script.lostAfter) {
+            m_events.stop();
+            std::array<Variant, 6> args{};
+            Fire(sr::kEventDataLost, args);
+            return;
+        }
+        std::array<Variant, 5> args{};
+        args[4] = static_cast<std::int16_t>(m_delivered % 10);
+        ++m_delivered;
+        Fire(sr::kEventBufferFilled, args);
+    }
+
+    DriverScript m_script;
+    QTimer m_events;
+    std::int32_t m_request = -1;
+    int m_delivered = 0;
+};
+
+/// A counter that moves `step` µs at every reading.
+std::unique_ptr<ScriptedPerfCounter> SteppingCounter(std::int64_t step) {
+    auto counter = std::make_unique<ScriptedPerfCounter>();
+    for (std::int64_t i = 1; i <= 200'000; ++i) {
+        counter->script.append(1'000'000 + i * step);
+    }
+    return counter;
+}
+
+struct Output {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString MaskText(QString text) {
+    static const QRegularExpression kGap(QStringLiteral(
+        "(Largest gap between two buffers: )\\S+ ms at \\S+ s \\(in the pass \\S+ ms, "
+        "waiting for the user-interface thread \\S+ ms\\)"));
+    static const QRegularExpression kCost(
+        QStringLiteral("Measuring cost: \\S+ ns per pass, \\S+ of the pass time"));
+    static const QRegularExpression kElapsed(QStringLiteral("( buffers in )\\S+( s\\n)"));
+    text.replace(kGap, QStringLiteral("\\1# ms at # s (in the pass # ms, waiting for the "
+                                      "user-interface thread # ms)"));
+    text.replace(kCost, QStringLiteral("Measuring cost: # ns per pass, # of the pass time"));
+    text.replace(kElapsed, QStringLiteral("\\1#\\2"));
+    return text;
+}
+
+QString MaskJson(const QString& text) {
+    QJsonObject json = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString masked = QStringLiteral("#");
+    json.insert(QStringLiteral("elapsed_s"), masked);
+    json.insert(QStringLiteral("system"), masked);
+    json.insert(QStringLiteral("preflight"), masked);
+    json.insert(QStringLiteral("measuringCost"), masked);
+    QJsonObject verdict = json.value(QStringLiteral("verdict")).toObject();
+    QJsonObject gap = verdict.value(QStringLiteral("largestGap")).toObject();
+    for (const char* key : {"gap_ms", "at_s", "inPass_ms", "waiting_ms", "filledBy"}) {
+        gap.insert(QLatin1String(key), masked);
+    }
+    verdict.insert(QStringLiteral("largestGap"), gap);
+    json.insert(QStringLiteral("verdict"), verdict);
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+}
+
+/// Runs the runner's command once on scripted parts.
+Output RunScripted(const QStringList& arguments, DriverScript script, std::int64_t step,
+                   const QString& openFailure) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
+    RecordingControl chart;
+    const runner::RunMaker makeRun = [&](const AppSettings& settings) {
+        auto writer = std::make_unique<RecordingStreamWriter>();
+        writer->openFailure = openFailure;
+        auto ldd = std::make_unique<RecordingControl>();
+        ldd->SetGetResult(dispid::ldd::kMode2Selector1, std::int32_t{1});
+        return std::make_unique<Run>(RunParts{settings, std::make_unique<ScriptedDriver>(script),
+                                              std::move(ldd), std::move(writer),
+                                              SteppingCounter(step), chart});
+    };
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    runner::RunnerCommand command(store, makeRun, outStream, errStream, false);
+    Output result;
+    QStringList all = arguments;
+    all.prepend(QStringLiteral("--FileName=") + dir.filePath(QStringLiteral("run.dat")));
+    result.status = command.Execute(all);
+    outStream.flush();
+    errStream.flush();
+    result.out = out.replace(dir.path(), QStringLiteral("DIR"));
+    result.err = err.replace(dir.path(), QStringLiteral("DIR"));
+    return result;
+}
+
+}  // namespace
+
+class TestRunnerReports : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scriptedRuns_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("refuseStart");
+        QTest::addColumn<int>("lostAfter");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("openFailure");
+        const QStringList driver{QStringLiteral("--SampleNumber=10"),
+                                 QStringLiteral("--SamplingRate=1000"),
+                                 QStringLiteral("--DisableDiskStream=0")};
+        QTest::newRow("sustained") << (driver + QStringList{QStringLiteral("--buffers=40")})
+                                   << false << 0 << 137 << QString();
+        QTest::newRow("sustained-counts")
+            << (driver + QStringList{QStringLiteral("--buffers=25"),
+                                     QStringLiteral("--EnableDataConversion=0"),
+                                     QStringLiteral("--ShowRealTimeResult=0")})
+            << false << 0 << 211 << QString();
+        QTest::newRow("overrun") << (driver + QStringList{QStringLiteral("--buffers=40")}) << false
+                                 << 0 << 1500 << QString();
+        QTest::newRow("data-lost") << (driver + QStringList{QStringLiteral("--buffers=40")})
+                                   << false << 12 << 137 << QString();
+        QTest::newRow("setup-refused") << (driver + QStringList{QStringLiteral("--seconds=0.2")})
+                                       << true << 0 << 137 << QString();
+        QTest::newRow("start-refused") << (driver + QStringList{QStringLiteral("--buffers=40")})
+                                       << false << 0 << 137 << QStringLiteral("Permission denied");
+        // Refused by the start's own check, before the run knew its sample size.
+        QTest::newRow("load-refused")
+            << (driver + QStringList{QStringLiteral("--buffers=40"),
+                                     QStringLiteral("--AddCPUOverhead=1"),
+                                     QStringLiteral("--BufferOverhead=10000000"),
+                                     QStringLiteral("--SampleOverhead=10000000")})
+            << false << 0 << 137 << QString();
+        QTest::newRow("simulated")
+            << QStringList{QStringLiteral("--buffers=30"), QStringLiteral("--SampleNumber=100"),
+                           QStringLiteral("--DisableDataAcquisition=1"),
+                           QStringLiteral("--DisableDiskStream=1")}
+            << false << 0 << 53 << QString();
+    }
+    void scriptedRuns() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, refuseStart);
+        QFETCH(int, lostAfter);
+        QFETCH(int, step);
+        QFETCH(QString, openFailure);
+        const DriverScript script{refuseStart, lostAfter};
+        const Output text = RunScripted(arguments, script, step, openFailure);
+        const Output json = RunScripted(arguments + QStringList{QStringLiteral("--json")}, script,
+                                        step, openFailure);
+        QCOMPARE(json.status, text.status);
+        QCOMPARE(json.err, text.err);
+
+        const QString got = QStringLiteral("exit %1\nstderr: %2\n--- text\n%3--- json\n%4")
+                                .arg(text.status)
+                                .arg(text.err, MaskText(text.out), MaskJson(json.out));
+        const QString path = QStringLiteral(KESTROVA_REPORTS_DIR "/%1.txt")
+                                 .arg(QLatin1String(QTest::currentDataTag()));
+        QFile file(path);
+        if (qEnvironmentVariableIntValue("KESTROVA_WRITE_REPORTS") == 1) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(got.toUtf8());
+            return;
+        }
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QString expected = QString::fromUtf8(file.readAll());
+        if (got != expected) {
+            const QStringList a = got.split(QLatin1Char('\n'));
+            const QStringList b = expected.split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
+                QCOMPARE(a[i], b[i]);
+            }
+            QCOMPARE(a.size(), b.size());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunnerReports)
+#include "test_runner_reports.moc"
