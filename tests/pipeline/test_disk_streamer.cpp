@@ -237,10 +237,10 @@ private slots:
 
         QVERIFY(!rig.controller.IsRunning());
         QCOMPARE(rig.model.PanelText(1), QStringLiteral("Stopped"));
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No space left on device"));
+        QCOMPARE(rig.model.PanelText(2), QStringLiteral("/dev/full: No space left on device"));
         rig.pipeline.DoBufferFilledEvent(0);
         rig.pipeline.DoBufferFilledEvent(0);
-        QCOMPARE(rig.model.PanelText(2), QStringLiteral("No space left on device"));
+        QCOMPARE(rig.model.PanelText(2), QStringLiteral("/dev/full: No space left on device"));
         QCOMPARE(rig.stats.BufferCount, std::int64_t{3});
         QCOMPARE(rig.stats.DiskWriteRate, 0);
         QCOMPARE(rig.stats.TotalDataKB, 0);
