@@ -238,12 +238,12 @@ private slots:
         QVERIFY(!rig.controller.IsRunning());
         QCOMPARE(rig.model.PanelText(StatusPanel::RunState), QStringLiteral("Stopped"));
         QCOMPARE(rig.model.PanelText(StatusPanel::Message),
-                 QStringLiteral("No space left on device"));
+                 QStringLiteral("/dev/full: No space left on device"));
         QCOMPARE(rig.controller.EndReason(), RunEnd::DiskError);
         rig.pipeline.DoBufferFilledEvent(0);
         rig.pipeline.DoBufferFilledEvent(0);
         QCOMPARE(rig.model.PanelText(StatusPanel::Message),
-                 QStringLiteral("No space left on device"));
+                 QStringLiteral("/dev/full: No space left on device"));
         QCOMPARE(rig.stats.BufferCount, std::int64_t{3});
         QCOMPARE(rig.stats.DiskWriteRate, 0);
         QCOMPARE(rig.stats.TotalDataKB, 0);
