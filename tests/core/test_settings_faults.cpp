@@ -144,11 +144,13 @@ private slots:
         LoadSettings(loaded, store);
         QCOMPARE(store.parses, 2);
         QCOMPARE(loaded.SampleNumber, 300);
-        // A single read outside a load reads the file as it is now.
-        WriteFile(path, "[Properties]\nSampleNumber=301\n");
+        // A single read outside a load reads the file as it is now. (Another length: Qt
+        // takes a file of the same size and time stamp, written within one clock tick, as
+        // the one it parsed before.)
+        WriteFile(path, "[Properties]\nSampleNumber=3001\n");
         QCOMPARE(store.Read(QStringLiteral("Properties"), QStringLiteral("SampleNumber"),
                             QStringLiteral("10")),
-                 QStringLiteral("301"));
+                 QStringLiteral("3001"));
         QCOMPARE(store.parses, 3);
     }
 
