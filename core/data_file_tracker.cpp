@@ -119,7 +119,7 @@ void Forget(QList<RecordedFile>& files, const QString& path, const FileIdentity&
 DataFileTracker::DataFileTracker(QString recordPath) : m_recordPath(std::move(recordPath)) {}
 
 QString DataFileTracker::DefaultRecordPath() {
-    // The base directory specification: a relative value is invalid and ignored.
+    // As the XDG base directories have it: a relative value is invalid and ignored.
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !QDir::isAbsolutePath(state)) {
         state = QDir::homePath() + QStringLiteral("/.local/state");
