@@ -10,13 +10,19 @@ packages=(
     libbenchmark-dev
     clang-format
     fonts-dejavu-core
-    # The fuzz targets (scripts/fuzz.sh): clang with its libFuzzer runtime.
-    clang libclang-rt-14-dev
 )
-if [[ "${1:-}" == "--gui" ]]; then
-    # Running the window itself needs the platform plugin's X libraries.
-    packages+=(libqt6gui6 qt6-qpa-plugins)
-fi
+case "${1:-}" in
+    --gui)
+        # Running the window itself needs the platform plugin's X libraries.
+        packages+=(libqt6gui6 qt6-qpa-plugins)
+        ;;
+    --fuzz)
+        # The fuzz targets (scripts/fuzz.sh): clang with its libFuzzer runtime. Only
+        # there: clang and its LLVM are the largest download of all, and the normal
+        # build and the tests do not use them.
+        packages+=(clang libclang-rt-14-dev)
+        ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
