@@ -57,3 +57,22 @@ function(kestrova_use_pch target kind)
                                     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
+
+# kestrova_add_library(<name> [WIDGETS|PLAIN] <sources...>): one static library of a folder,
+# with its alias kestrova::<name> and the folder as its public include directory; our own
+# sources take the strict Qt defines and the precompiled header of their kind (QtCore, or
+# QtWidgets with WIDGETS). PLAIN is for plain C++ without Qt. Links stay at the call site.
+function(kestrova_add_library name)
+    cmake_parse_arguments(LIB "WIDGETS;PLAIN" "" "" ${ARGN})
+    add_library(${name} STATIC ${LIB_UNPARSED_ARGUMENTS})
+    add_library(kestrova::${name} ALIAS ${name})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT LIB_PLAIN)
+        target_compile_definitions(${name} PRIVATE ${KESTROVA_STRICT_QT})
+        if(LIB_WIDGETS)
+            kestrova_use_pch(${name} widgets)
+        else()
+            kestrova_use_pch(${name} core)
+        endif()
+    endif()
+endfunction()
