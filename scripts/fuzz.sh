@@ -19,7 +19,7 @@ if ((${#targets[@]} == 0)); then
     targets=(settings_text number_format drivers_ini)
 fi
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh --fuzz
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTROVA_FUZZ=ON \
     -DKESTROVA_BUILD_TESTS=OFF -DKESTROVA_BUILD_BENCH=OFF >/dev/null

@@ -10,21 +10,27 @@ packages=(
     libbenchmark-dev
     clang-format
     fonts-dejavu-core
-    # The fuzz targets (scripts/fuzz.sh): clang with its libFuzzer runtime.
-    clang libclang-rt-14-dev
     # The Debian packages and their checks in scripts/test.sh: CPack's DEB generator
     # computes dependencies with dpkg-shlibdeps; lintian, the AppStream validator and
     # bash-completion (for trying the runner's completion).
     dpkg-dev lintian appstream bash-completion
 )
-if [[ "${1:-}" == "--gui" ]]; then
-    # Running the window itself needs the platform plugin's X libraries.
-    packages+=(libqt6gui6 qt6-qpa-plugins)
-    # The drops into other programs (tests/drops): an X server, the Xlib headers of the
-    # second drop target, XTest pointer drags and the accessibility bus with its client.
-    packages+=(xvfb libx11-dev xdotool dbus-daemon at-spi2-core python3 python3-gi
-               gir1.2-atspi-2.0)
-fi
+case "${1:-}" in
+    --gui)
+        # Running the window itself needs the platform plugin's X libraries.
+        packages+=(libqt6gui6 qt6-qpa-plugins)
+        # The drops into other programs (tests/drops): an X server, the Xlib headers of the
+        # second drop target, XTest pointer drags and the accessibility bus with its client.
+        packages+=(xvfb libx11-dev xdotool dbus-daemon at-spi2-core python3 python3-gi
+                   gir1.2-atspi-2.0)
+        ;;
+    --fuzz)
+        # The fuzz targets (scripts/fuzz.sh): clang with its libFuzzer runtime. Only
+        # there: clang and its LLVM are the largest download of all, and the normal
+        # build and the tests do not use them.
+        packages+=(clang libclang-rt-14-dev)
+        ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

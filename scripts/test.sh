@@ -1,21 +1,40 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting (a difference fails), builds everything
-# with warnings as errors and runs the whole test suite; then builds and runs the same tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Ends with CTest's summary.
+# with warnings as errors and runs the whole test suite; then builds and runs the same
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer. Ends with CTest's
+# summary and the time each phase took (the budget in README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+timings=()
+phase_start=$SECONDS
+# phase_done <name>: records how long the phase since the last call took.
+phase_done() {
+    timings+=("$(printf '%-28s %4d s' "$1" $((SECONDS - phase_start)))")
+    phase_start=$SECONDS
+}
+report_timings() {
+    echo "== Time per phase"
+    printf '%s\n' "${timings[@]}"
+    printf '%-28s %4d s\n' "total" "$SECONDS"
+}
+trap report_timings EXIT
+
 # --gui: the drops into other programs run under a real X server, in CI too.
 ./scripts/install-deps.sh --gui
+phase_done "packages"
 jobs=$(nproc)
 
 echo "== Format (clang-format, the committed .clang-format)"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+phase_done "format"
 
 echo "== Build and test (RelWithDebInfo, warnings as errors)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
+phase_done "build"
 (cd build && ctest --output-on-failure -j "$jobs")
+phase_done "tests"
 
 echo "== Install into a scratch prefix and check the desktop entry"
 prefix=$(mktemp -d)
@@ -23,10 +42,10 @@ cmake --install build --prefix "$prefix" >/dev/null
 desktop-file-validate "$prefix/share/applications/kestrova-simulator.desktop"
 test -f "$prefix/share/kestrova-simulator/Torvane.hlp"
 rm -rf "$prefix"
+phase_done "install check"
 
 # --- Debian packages: build them, check them, run the programs unpacked from them ---
 echo "== Debian packages (CPack), lintian, AppStream entry, unpacked programs, completion"
-packages_start=$SECONDS
 rm -rf build/packages
 (cd build && cpack -G DEB >/dev/null)
 lintian --fail-on error --tag-display-limit 0 build/packages/*.deb
@@ -52,13 +71,15 @@ completed=$(bash -c 'source /usr/share/bash-completion/bash_completion
 [[ $completed == "--SampleNumber= --SamplingRate= --SampleOverhead=" ]] ||
     { echo "completion of --Sampl gave: $completed"; exit 1; }
 rm -rf "$scratch"
-echo "   packages and their checks: $((SECONDS - packages_start)) s"
+phase_done "Debian packages and checks"
 # --- end of the Debian packages ---
 
 echo "== Build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_WERROR=ON \
     -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
+phase_done "build (sanitizers)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs")
+phase_done "tests (sanitizers)"
