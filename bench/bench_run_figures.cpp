@@ -77,7 +77,7 @@ void BM_Accuracy(benchmark::State& state) {
         state.counters["buffers"] = static_cast<double>(w.stats.BufferCount);
         state.counters["survived"] = survived ? 1.0 : 0.0;
         if (!survived) {
-            state.SetLabel(w.Panel(2).toStdString());
+            state.SetLabel(w.Panel(StatusPanel::Message).toStdString());
         }
     }
 }

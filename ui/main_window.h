@@ -78,7 +78,9 @@ public:
     QLabel* ValueLabel(StatRow row) const { return m_valueLabels[static_cast<int>(row)]; }
     QLabel* CaptionLabel(int row) const { return m_captionLabels[row]; }
     QLabel* UnitLabel(int row) const { return m_unitLabels[row]; }
-    QLabel* StatusPanel(int panel) const { return m_panels[panel - 1]; }
+    QLabel* StatusPanel(kestrova::StatusPanel panel) const {
+        return m_panels[static_cast<std::size_t>(panel)];
+    }
     QAction* Action(UiCommand command) const { return m_actions[static_cast<int>(command)]; }
     QLineEdit* ResultBox() const { return m_result; }
     /// The report and interval-listing drags.
@@ -125,7 +127,7 @@ private:
     std::array<QLabel*, kStatRowCount> m_valueLabels{};
     std::array<QLabel*, kStatRowCount> m_captionLabels{};
     std::array<QLabel*, kStatRowCount> m_unitLabels{};
-    std::array<QLabel*, 3> m_panels{};
+    std::array<QLabel*, kStatusPanelCount> m_panels{};
     QLineEdit* m_result = nullptr;
     QTimer* m_frameTimer = nullptr;
     bool m_labelsStale = false;

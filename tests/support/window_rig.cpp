@@ -69,7 +69,7 @@ void WindowRig::SimulatedRun(int ms) {
     controller.StartRun();
 }
 
-QString WindowRig::Panel(int panel) const {
+QString WindowRig::Panel(StatusPanel panel) const {
     return window->StatusPanel(panel)->text();
 }
 

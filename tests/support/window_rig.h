@@ -59,7 +59,7 @@ public:
     /// A run on the simulated loop of about `ms` milliseconds; returns once stopped.
     void SimulatedRun(int ms);
     /// The text of status panel `panel`.
-    QString Panel(int panel) const;
+    QString Panel(StatusPanel panel) const;
     /// The text of the value label of `row`.
     QString Value(StatRow row) const;
 

@@ -70,7 +70,7 @@ int ChildStartOnce(int argc, char* argv[]) {
     window.data.Settings.FileName = dataFile;
     window.data.Settings.DisableDataAcquisition = 1;
     StartAndStop(window);
-    std::printf("%s\n", qPrintable(window.Panel(2)));
+    std::printf("%s\n", qPrintable(window.Panel(StatusPanel::Message)));
     return window.controller.IsRunning() ? 1 : 0;
 }
 
@@ -153,11 +153,12 @@ private slots:
             app.data.Settings.DisableDataAcquisition = 1;
             StartAndStop(app);
             QVERIFY(!app.controller.IsRunning());
-            QCOMPARE(app.Panel(1), QStringLiteral("Stopped"));
+            QCOMPARE(app.Panel(StatusPanel::RunState), QStringLiteral("Stopped"));
             if (reason.isEmpty()) {
-                QCOMPARE(app.Panel(2), QStringLiteral("No errors"));
+                QCOMPARE(app.Panel(StatusPanel::Message), QStringLiteral("No errors"));
             } else {
-                QVERIFY2(app.Panel(2).contains(reason), qPrintable(app.Panel(2)));
+                QVERIFY2(app.Panel(StatusPanel::Message).contains(reason),
+                         qPrintable(app.Panel(StatusPanel::Message)));
             }
             if (kind == QLatin1String("link")) {
                 // Truncated and written because the user named it ...
@@ -198,7 +199,7 @@ private slots:
         WindowRig second({.folder = dir.path()});
         second.controller.StartRun();  // a driver run on the same file
         QVERIFY(second.controller.IsRunning());
-        QCOMPARE(second.Panel(2), QStringLiteral("No errors"));
+        QCOMPARE(second.Panel(StatusPanel::Message), QStringLiteral("No errors"));
         QVERIFY(first.window->close());
         QVERIFY(QFileInfo::exists(name));
         second.controller.StopRun();
@@ -294,14 +295,15 @@ private slots:
         }
         StartAndStop(app);
         QVERIFY(!app.controller.IsRunning());
-        QCOMPARE(app.Panel(1), QStringLiteral("Stopped"));
-        QVERIFY(!app.Panel(2).isEmpty());
+        QCOMPARE(app.Panel(StatusPanel::RunState), QStringLiteral("Stopped"));
+        QVERIFY(!app.Panel(StatusPanel::Message).isEmpty());
         // The refusals of a name name the setting.
         if (key == QLatin1String("Driver")) {
-            QVERIFY2(app.Panel(2).contains(QStringLiteral("(Driver \"")), qPrintable(app.Panel(2)));
+            QVERIFY2(app.Panel(StatusPanel::Message).contains(QStringLiteral("(Driver \"")),
+                     qPrintable(app.Panel(StatusPanel::Message)));
         } else if (key == QLatin1String("FileName") && value.isEmpty()) {
-            QVERIFY2(app.Panel(2).contains(QStringLiteral("FileName is empty")),
-                     qPrintable(app.Panel(2)));
+            QVERIFY2(app.Panel(StatusPanel::Message).contains(QStringLiteral("FileName is empty")),
+                     qPrintable(app.Panel(StatusPanel::Message)));
         }
         QVERIFY(app.window->close());
         QVERIFY2(app.messages.isEmpty(), qPrintable(app.messages.join(QLatin1Char('\n'))));
@@ -369,20 +371,21 @@ private slots:
 
         QString panelWhileRunning;
         QTimer::singleShot(300, app.window.get(), [&] {
-            panelWhileRunning = app.window->StatusPanel(2)->text();
+            panelWhileRunning = app.window->StatusPanel(StatusPanel::Message)->text();
             if (app.controller.IsRunning()) {
                 app.window->OnToolbarKey(QStringLiteral("Stop"));
             }
         });
         app.window->OnToolbarKey(QStringLiteral("Start"));  // with the loop: returns once stopped
         QTRY_VERIFY(!app.controller.IsRunning());
-        QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Stopped"));
+        QCOMPARE(app.window->StatusPanel(StatusPanel::RunState)->text(), QStringLiteral("Stopped"));
         if (reason.isEmpty()) {
             QCOMPARE(panelWhileRunning, QStringLiteral("No errors"));
-            QCOMPARE(app.window->StatusPanel(2)->text(), QStringLiteral("No errors"));
+            QCOMPARE(app.window->StatusPanel(StatusPanel::Message)->text(),
+                     QStringLiteral("No errors"));
             QVERIFY(app.stats.BufferCount > 0);
         } else {
-            const QString shown = app.window->StatusPanel(2)->text();
+            const QString shown = app.window->StatusPanel(StatusPanel::Message)->text();
             QVERIFY2(shown.contains(reason), qPrintable(shown));
             QCOMPARE(app.stats.BufferCount, 0);
             QVERIFY(app.window->Action(UiCommand::ToolStart)->isEnabled());
@@ -408,7 +411,8 @@ private slots:
         app.data.Settings.EnableDataConversion = conversion;
         app.controller.StartRun();
         QVERIFY(!app.controller.IsRunning());
-        QVERIFY2(app.Panel(2).contains(QLatin1String("SampleNumber")), qPrintable(app.Panel(2)));
+        QVERIFY2(app.Panel(StatusPanel::Message).contains(QLatin1String("SampleNumber")),
+                 qPrintable(app.Panel(StatusPanel::Message)));
         QTest::qWait(200);  // the labels follow the figures in the next display frame
         const auto shown = [&](StatRow row) { return app.window->ValueLabel(row)->text(); };
         QCOMPARE(shown(StatRow::TotalSamples), shown(StatRow::TotalData));

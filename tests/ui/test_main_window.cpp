@@ -79,7 +79,7 @@ private slots:
         WindowRig app({.folder = dir.path()});
         MainWindow& w = *app.window;
         QCOMPARE(w.windowTitle(), QStringLiteral("Kestrova Application Simulator"));
-        QCOMPARE(w.StatusPanel(1)->text(), QStringLiteral("Ready"));
+        QCOMPARE(w.StatusPanel(StatusPanel::RunState)->text(), QStringLiteral("Ready"));
         QVERIFY(w.Action(UiCommand::ToolStart)->isEnabled());
         QVERIFY(!w.Action(UiCommand::ToolStop)->isEnabled());
         QVERIFY(!w.Action(UiCommand::MenuStop)->isEnabled());
@@ -102,13 +102,14 @@ private slots:
         app.data.Settings.DisableDataAcquisition = 1;
         QStringList seen;
         QTimer::singleShot(250, app.window.get(), [&] {
-            seen << app.window->StatusPanel(1)->text() << app.window->StatusPanel(2)->text();
+            seen << app.window->StatusPanel(StatusPanel::RunState)->text()
+                 << app.window->StatusPanel(StatusPanel::Message)->text();
         });
         QTimer::singleShot(500, app.window.get(), [&] { app.window->OnToolbarKey("Stop"); });
         app.window->OnToolbarKey(QStringLiteral("Start"));  // returns once stopped
 
         QCOMPARE(seen, (QStringList{"Running", "No errors"}));
-        QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Stopped"));
+        QCOMPARE(app.window->StatusPanel(StatusPanel::RunState)->text(), QStringLiteral("Stopped"));
         QVERIFY2(app.run.Statistics().BufferCount > 100,
                  qPrintable(QString::number(app.run.Statistics().BufferCount)));
         // The labels follow the model at the display's pace.
@@ -136,10 +137,11 @@ private slots:
         // stalling the event loop for a moment does not end the run with data lost.
         s.BufferNumber = 50;
         app.run.Controller().StartRun();
-        QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Running"));
+        QCOMPARE(app.window->StatusPanel(StatusPanel::RunState)->text(), QStringLiteral("Running"));
         QTest::qWait(2000);
         app.run.Controller().StopRun();
-        QCOMPARE(app.window->StatusPanel(2)->text(), QStringLiteral("No errors"));
+        QCOMPARE(app.window->StatusPanel(StatusPanel::Message)->text(),
+                 QStringLiteral("No errors"));
         QCOMPARE(app.Value(StatRow::ExpectedBufferInterval), QStringLiteral("10.00"));
         // The wiring, not the precision: the driver's buffers reached the pass at about its
         // pace. How exactly the clock keeps the period is tested on a scripted clock and
@@ -162,8 +164,9 @@ private slots:
         s.BufferNumber = 100;
         app.run.Controller().StartRun();
         QTRY_VERIFY_WITH_TIMEOUT(!app.run.Controller().IsRunning(), 5000);
-        QCOMPARE(app.window->StatusPanel(2)->text(), QStringLiteral("Buffer Overrun!"));
-        QCOMPARE(app.window->StatusPanel(1)->text(), QStringLiteral("Stopped"));
+        QCOMPARE(app.window->StatusPanel(StatusPanel::Message)->text(),
+                 QStringLiteral("Buffer Overrun!"));
+        QCOMPARE(app.window->StatusPanel(StatusPanel::RunState)->text(), QStringLiteral("Stopped"));
     }
 
     void viewCommandOpensThenCloses() {

@@ -134,7 +134,7 @@ private slots:
 
         const RunStatistics& stats = app.stats;
         const qint64 size = QFileInfo(s.FileName).size();
-        QCOMPARE(app.Panel(2), QStringLiteral("No errors"));
+        QCOMPARE(app.Panel(StatusPanel::Message), QStringLiteral("No errors"));
         QVERIFY(stats.BufferCount > 0);
         QCOMPARE(size, stats.BufferCount * 4004);  // every buffer reached the file
         QCOMPARE(qint64{stats.TotalDataKB}, size / 1000);
@@ -161,7 +161,7 @@ private slots:
         app.controller.StartRun();
         QTest::qWait(600);
         app.controller.StopRun();
-        QCOMPARE(app.Panel(2), QStringLiteral("No errors"));
+        QCOMPARE(app.Panel(StatusPanel::Message), QStringLiteral("No errors"));
         QVERIFY(app.stats.BufferCount >= 5);
         const double loadMs = static_cast<double>(loadUs) / 1000.0;
         QVERIFY2(app.stats.ProcessingTime >= loadMs,
