@@ -139,6 +139,43 @@ QString MaskJson(const QString& text) {
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
 }
 
+/// A search's or a sweep's JSON with what the runner reads from the machine masked.
+QString MaskSearchJson(const QString& text) {
+    QJsonObject json = QJsonDocument::fromJson(text.toUtf8()).object();
+    json.insert(QStringLiteral("system"), QStringLiteral("#"));
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+}
+
+/// A sweep's heading names the machine and the date.
+QString MaskSweepText(QString text) {
+    static const QRegularExpression kHeading(QStringLiteral("( asked; )[^\\n]*\\n"));
+    text.replace(kHeading, QStringLiteral("\\1#\n"));
+    return text;
+}
+
+/// Compares `got` with the text kept in reports/ under the current data tag, line by
+/// line, or writes it there with KESTROVA_WRITE_REPORTS=1.
+void CompareWithReport(const QString& got) {
+    const QString path =
+        QStringLiteral(KESTROVA_REPORTS_DIR "/%1.txt").arg(QLatin1String(QTest::currentDataTag()));
+    QFile file(path);
+    if (qEnvironmentVariableIntValue("KESTROVA_WRITE_REPORTS") == 1) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(got.toUtf8());
+        return;
+    }
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QString expected = QString::fromUtf8(file.readAll());
+    if (got != expected) {
+        const QStringList a = got.split(QLatin1Char('\n'));
+        const QStringList b = expected.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
+            QCOMPARE(a[i], b[i]);
+        }
+        QCOMPARE(a.size(), b.size());
+    }
+}
+
 /// Runs the runner's command once on scripted parts.
 Output RunScripted(const QStringList& arguments, DriverScript script, std::int64_t step,
                    const QString& openFailure) {
@@ -229,24 +266,36 @@ private slots:
         const QString got = QStringLiteral("exit %1\nstderr: %2\n--- text\n%3--- json\n%4")
                                 .arg(text.status)
                                 .arg(text.err, MaskText(text.out), MaskJson(json.out));
-        const QString path = QStringLiteral(KESTROVA_REPORTS_DIR "/%1.txt")
-                                 .arg(QLatin1String(QTest::currentDataTag()));
-        QFile file(path);
-        if (qEnvironmentVariableIntValue("KESTROVA_WRITE_REPORTS") == 1) {
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(got.toUtf8());
-            return;
-        }
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-        const QString expected = QString::fromUtf8(file.readAll());
-        if (got != expected) {
-            const QStringList a = got.split(QLatin1Char('\n'));
-            const QStringList b = expected.split(QLatin1Char('\n'));
-            for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
-                QCOMPARE(a[i], b[i]);
-            }
-            QCOMPARE(a.size(), b.size());
-        }
+        CompareWithReport(got);
+    }
+
+    // A rate search and a sweep over scripted trials: every trial runs the scripted
+    // driver for a fixed number of buffers, so where the search closes is the same at
+    // every run.
+    void scriptedSearches_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("step");
+        QTest::newRow("search") << QStringList{QStringLiteral("--find-max-rate"),
+                                               QStringLiteral("--buffers=20"),
+                                               QStringLiteral("--SampleNumber=10"),
+                                               QStringLiteral("--DisableDiskStream=0")}
+                                << 137;
+        QTest::newRow("sweep") << QStringList{QStringLiteral("--sweep=10,1000"),
+                                              QStringLiteral("--vary=DisableDiskStream"),
+                                              QStringLiteral("--buffers=20")}
+                               << 211;
+    }
+    void scriptedSearches() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, step);
+        const Output text = RunScripted(arguments, {}, step, QString());
+        const Output json =
+            RunScripted(arguments + QStringList{QStringLiteral("--json")}, {}, step, QString());
+        QCOMPARE(json.status, text.status);
+        QCOMPARE(json.err, text.err);
+        CompareWithReport(QStringLiteral("exit %1\nstderr: %2\n--- text\n%3--- json\n%4")
+                              .arg(text.status)
+                              .arg(text.err, MaskSweepText(text.out), MaskSearchJson(json.out)));
     }
 };
 
