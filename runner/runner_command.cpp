@@ -3,15 +3,17 @@
 #include "json_report.h"
 #include "measurement.h"
 #include "preflight.h"
+#include "preflight_report.h"
 #include "run.h"
+#include "search_report.h"
 #include "settings_store.h"
 #include "sweep.h"
 #include "sweep_plot.h"
+#include "sweep_report.h"
 #include "system_info.h"
 #include "text_report.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace kestrova::runner {
@@ -159,28 +161,6 @@ RateSearch RunnerCommand::Search(const AppSettings& base, const QString& label) 
     return search;
 }
 
-QJsonObject RunnerCommand::SearchJson(const RateSearch& search) const {
-    QJsonArray trials;
-    for (const Trial& t : search.trials) {
-        trials.append(QJsonObject{
-            {QStringLiteral("bufferRate"), t.bufferRate},
-            {QStringLiteral("samplingRate"), t.samplingRate},
-            {QStringLiteral("outcome"), OutcomeText(t.result.outcome)},
-            {QStringLiteral("headroom"), NumberOrNull(t.result.headroom)},
-            {QStringLiteral("passed"), t.passed},
-            {QStringLiteral("why"), t.why},
-        });
-    }
-    return QJsonObject{
-        {QStringLiteral("headroomAsked"), m_options.headroom},
-        {QStringLiteral("trials"), trials},
-        {QStringLiteral("maxBufferRate"), search.maxBufferRate},
-        {QStringLiteral("maxSamplingRate"), search.maxSamplingRate},
-        {QStringLiteral("headroomAtMax"), search.headroomAtMax},
-        {QStringLiteral("boundary"), search.Boundary()},
-    };
-}
-
 int RunnerCommand::FindMaxRate() {
     const RateSearch search = Search(m_settings, QString());
     AppSettings shown = m_settings;
@@ -188,35 +168,10 @@ int RunnerCommand::FindMaxRate() {
     if (m_options.json) {
         QJsonObject json{{QStringLiteral("settings"), SettingsJson(shown)},
                          {QStringLiteral("system"), SystemJson(ReadSystemInfo(shown.FileName))},
-                         {QStringLiteral("search"), SearchJson(search)}};
+                         {QStringLiteral("search"), SearchJson(search, m_options.headroom)}};
         m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
     } else {
-        m_out << "Highest sustainable rate for " << shown.SampleNumber
-              << " samples per buffer, headroom " << FixedText(m_options.headroom, 2) << " asked\n";
-        m_out << QStringLiteral("%1 %2 %3 %4 %5  %6\n")
-                     .arg(QStringLiteral("trial"), 5)
-                     .arg(QStringLiteral("buffers/s"), 11)
-                     .arg(QStringLiteral("samples/s"), 12)
-                     .arg(QStringLiteral("outcome"), 11)
-                     .arg(QStringLiteral("headroom"), 9)
-                     .arg(QStringLiteral("why"));
-        for (qsizetype i = 0; i < search.trials.size(); ++i) {
-            const Trial& t = search.trials[i];
-            m_out << QStringLiteral("%1 %2 %3 %4 %5  %6\n")
-                         .arg(i + 1, 5)
-                         .arg(t.bufferRate, 11, 'f', 1)
-                         .arg(t.samplingRate, 12)
-                         .arg(OutcomeText(t.result.outcome), 11)
-                         .arg(FixedText(t.result.headroom, 3), 9)
-                         .arg(t.passed ? QStringLiteral("passed") : t.why);
-        }
-        if (search.maxBufferRate > 0.0) {
-            m_out << "Highest sustained: " << search.maxSamplingRate << " samples/s ("
-                  << FixedText(search.maxBufferRate, 1) << " buffers/s), headroom "
-                  << FixedText(search.headroomAtMax, 3) << "; " << search.Boundary() << '\n';
-        } else {
-            m_out << "Highest sustained: none; " << search.Boundary() << '\n';
-        }
+        m_out << SearchText(search, shown.SampleNumber, m_options.headroom);
     }
     m_out.flush();
     if (search.interrupted && m_interrupted) {
@@ -233,11 +188,10 @@ int RunnerCommand::Sweep() {
     SweepResult sweep;
     sweep.machine = QStringLiteral("%1, %2 cores").arg(system.cpuModel).arg(system.cores);
     sweep.date = system.date;
-    QJsonArray lines;
     for (const SweepSetup& setup : SweepSetups(m_options.vary)) {
         SweepLine line;
         line.label = setup.Label();
-        QJsonArray points;
+        QList<RateSearch> searches;
         for (const std::int32_t samples : m_options.sweepSamples) {
             AppSettings settings = setup.Apply(m_settings);
             settings.SampleNumber = samples;
@@ -245,16 +199,13 @@ int RunnerCommand::Sweep() {
                 settings, QStringLiteral("%1, %2 samples/buffer: ").arg(line.label).arg(samples));
             line.points.append(SweepPoint{samples, search.maxSamplingRate, search.headroomAtMax,
                                           search.boundedByDevice});
-            QJsonObject point = SearchJson(search);
-            point.insert(QStringLiteral("sampleNumber"), samples);
-            points.append(point);
+            searches.append(search);
             if (m_interrupted || !m_searchError.isEmpty()) {
                 break;
             }
         }
-        lines.append(
-            QJsonObject{{QStringLiteral("setup"), line.label}, {QStringLiteral("points"), points}});
         sweep.lines.append(line);
+        sweep.searches.append(searches);
         if (m_interrupted || !m_searchError.isEmpty()) {
             break;
         }
@@ -263,35 +214,10 @@ int RunnerCommand::Sweep() {
         QJsonObject json{{QStringLiteral("settings"), SettingsJson(m_settings)},
                          {QStringLiteral("system"), SystemJson(system)},
                          {QStringLiteral("headroomAsked"), m_options.headroom},
-                         {QStringLiteral("sweep"), lines}};
+                         {QStringLiteral("sweep"), SweepJson(sweep, m_options.headroom)}};
         m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
     } else {
-        m_out << "Highest sustained sampling rate (samples/s), headroom "
-              << FixedText(m_options.headroom, 2) << " asked; " << sweep.machine << ", "
-              << sweep.date << '\n';
-        m_out << QStringLiteral("%1").arg(QStringLiteral("samples/buffer"), -16);
-        for (const SweepLine& line : sweep.lines) {
-            m_out << "  " << line.label;
-        }
-        m_out << '\n';
-        for (qsizetype row = 0; row < m_options.sweepSamples.size(); ++row) {
-            m_out << QStringLiteral("%1").arg(m_options.sweepSamples[row], -16);
-            for (const SweepLine& line : sweep.lines) {
-                QString cell = QStringLiteral("-");
-                if (row < line.points.size()) {
-                    const SweepPoint& p = line.points[row];
-                    cell =
-                        p.maxSamplingRate > 0
-                            ? QStringLiteral("%1 (%2%3)")
-                                  .arg(p.maxSamplingRate)
-                                  .arg(p.headroom, 0, 'f', 2)
-                                  .arg(p.boundedByDevice ? QStringLiteral(", device") : QString())
-                            : QStringLiteral("none");
-                }
-                m_out << "  " << cell.rightJustified(line.label.size());
-            }
-            m_out << '\n';
-        }
+        m_out << SweepText(sweep, m_options.sweepSamples, m_options.headroom);
     }
     m_out.flush();
     if (!m_options.plotFile.isEmpty()) {
@@ -320,18 +246,7 @@ int RunnerCommand::Preflight() {
                                   SystemJson(ReadSystemInfo(m_settings.FileName))}})
                      .toJson(QJsonDocument::Indented);
     } else {
-        int warnings = 0;
-        for (const PreflightCheck& check : checks) {
-            m_out << QStringLiteral("%1 %2 %3\n")
-                         .arg(check.ok ? QStringLiteral("ok     ") : QStringLiteral("warning"))
-                         .arg(check.name + QLatin1Char(':'), -26)
-                         .arg(check.value);
-            if (!check.ok) {
-                ++warnings;
-                m_out << QStringLiteral("        fix: %1\n").arg(check.fix);
-            }
-        }
-        m_out << checks.size() << " checks, " << warnings << " warnings\n";
+        m_out << PreflightText(checks);
     }
     m_out.flush();
     return 0;

@@ -5,7 +5,6 @@
 
 #include "rate_search.h"
 
-#include <QJsonObject>
 #include <QStringList>
 #include <QTextStream>
 
@@ -46,7 +45,6 @@ private:
     void EndProgress();
 
     MeasurementResult RunOnce(const AppSettings& settings, double seconds, std::int64_t buffers);
-    QJsonObject SearchJson(const RateSearch& search) const;
     RateSearch Search(const AppSettings& settings, const QString& label);
 
     SettingsStore& m_store;

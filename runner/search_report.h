@@ -1,0 +1,21 @@
+#pragma once
+
+#include "rate_search.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace kestrova::runner {
+
+/// The runner's report of a rate search: a heading with the samples per buffer and the
+/// headroom asked, one line per trial (rate, outcome, headroom, why it failed) and the
+/// highest rate sustained with what bounded it.
+QString SearchText(const RateSearch& search, std::int32_t sampleNumber, double headroomAsked);
+
+/// A rate search: the headroom asked, every trial, the highest rate sustained, its
+/// headroom and what bounded it.
+QJsonObject SearchJson(const RateSearch& search, double headroomAsked);
+
+}  // namespace kestrova::runner
