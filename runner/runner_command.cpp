@@ -81,16 +81,26 @@ int RunnerCommand::Execute(const QStringList& arguments) {
     return 2;
 }
 
+namespace {
+
+/// A run as a search's trial or a confirmation run sees it.
+TrialOutcome TrialOf(const MeasurementResult& result) {
+    return TrialOutcome{result.outcome, result.headroom, result.reason, result.Sustained(),
+                        result.elapsedS};
+}
+
+}  // namespace
+
 MeasurementResult RunnerCommand::RunOnce(const AppSettings& settings, double seconds,
-                                         std::int64_t buffers) {
+                                         std::int64_t buffers, const QString& label) {
     std::unique_ptr<Run> run = m_makeRun(settings);
     Measurement measurement(*run, seconds, buffers);
     if (m_progress) {
-        measurement.SetProgress([this](const MeasureProgress& p) {
-            ShowProgress(QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")
-                             .arg(p.elapsedS, 6, 'f', 1)
-                             .arg(p.buffers)
-                             .arg(p.totalMs, p.intervalMs));
+        measurement.SetProgress([this, label](const MeasureProgress& p) {
+            ShowProgress(label + QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")
+                                     .arg(p.elapsedS, 6, 'f', 1)
+                                     .arg(p.buffers)
+                                     .arg(p.totalMs, p.intervalMs));
         });
     }
     m_current = &measurement;
@@ -110,7 +120,7 @@ int RunnerCommand::Measure() {
     if (m_interrupted) {
         return Fail(130, QStringLiteral("interrupted"));
     }
-    const MeasurementResult result = RunOnce(m_settings, seconds, m_options.buffers);
+    const MeasurementResult result = RunOnce(m_settings, seconds, m_options.buffers, QString());
     EndProgress();
     const int status = ExitStatusOf(result.outcome);
 
@@ -146,13 +156,15 @@ RateSearch RunnerCommand::Search(const AppSettings& base, const QString& label) 
         AppSettings trialSettings = settings;
         trialSettings.SamplingRate = samplingRate;
         ++number;
-        ShowProgress(
-            QStringLiteral("%1trial %2 at %3 samples/s").arg(label).arg(number).arg(samplingRate));
-        const MeasurementResult result = RunOnce(trialSettings, seconds, m_options.buffers);
+        const QString trialLabel =
+            QStringLiteral("%1trial %2 at %3 samples/s: ").arg(label).arg(number).arg(samplingRate);
+        ShowProgress(trialLabel);
+        const MeasurementResult result =
+            RunOnce(trialSettings, seconds, m_options.buffers, trialLabel);
         if (result.outcome == Outcome::Error) {
             m_searchError = result.reason;
         }
-        return TrialOutcome{result.outcome, result.headroom, result.reason};
+        return TrialOf(result);
     };
     RateSearch search =
         runner::FindMaxRate(settings.SampleNumber, m_options.headroom, trial,
@@ -161,20 +173,51 @@ RateSearch RunnerCommand::Search(const AppSettings& base, const QString& label) 
     return search;
 }
 
+Confirmation RunnerCommand::Confirm(const AppSettings& settings, const RateSearch& search) {
+    int number = 0;
+    const TrialFunction run = [&](std::int32_t samplingRate) {
+        AppSettings runSettings = settings;
+        runSettings.SamplingRate = samplingRate;
+        ++number;
+        const QString label = QStringLiteral("confirming %1 samples/s for %2 s (run %3): ")
+                                  .arg(samplingRate)
+                                  .arg(FixedText(m_options.confirmSeconds, 1))
+                                  .arg(number);
+        ShowProgress(label);
+        const MeasurementResult result = RunOnce(runSettings, m_options.confirmSeconds, 0, label);
+        if (result.outcome == Outcome::Error) {
+            m_searchError = result.reason;
+        }
+        return TrialOf(result);
+    };
+    Confirmation confirmation =
+        ConfirmMaxRate(search, settings.SampleNumber, m_options.confirmSeconds, run,
+                       [this] { return m_interrupted || !m_searchError.isEmpty(); });
+    EndProgress();
+    return confirmation;
+}
+
 int RunnerCommand::FindMaxRate() {
     const RateSearch search = Search(m_settings, QString());
     AppSettings shown = m_settings;
     shown.DisableDataAcquisition = 0;
+    Confirmation confirmation;
+    confirmation.seconds = m_options.confirmSeconds;
+    if (m_options.confirmSeconds > 0.0) {
+        confirmation = Confirm(shown, search);
+    }
     if (m_options.json) {
         QJsonObject json{{QStringLiteral("settings"), SettingsJson(shown)},
                          {QStringLiteral("system"), SystemJson(ReadSystemInfo(shown.FileName))},
-                         {QStringLiteral("search"), SearchJson(search, m_options.headroom)}};
+                         {QStringLiteral("search"), SearchJson(search, m_options.headroom)},
+                         {QStringLiteral("confirmation"), ConfirmationJson(confirmation)}};
         m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
     } else {
         m_out << SearchText(search, shown.SampleNumber, m_options.headroom);
+        m_out << ConfirmationText(confirmation);
     }
     m_out.flush();
-    if (search.interrupted && m_interrupted) {
+    if ((search.interrupted || confirmation.interrupted) && m_interrupted) {
         return Fail(130, QStringLiteral("interrupted"));
     }
     if (!m_searchError.isEmpty()) {

@@ -44,8 +44,10 @@ private:
     void ShowProgress(const QString& line);
     void EndProgress();
 
-    MeasurementResult RunOnce(const AppSettings& settings, double seconds, std::int64_t buffers);
+    MeasurementResult RunOnce(const AppSettings& settings, double seconds, std::int64_t buffers,
+                              const QString& label);
     RateSearch Search(const AppSettings& settings, const QString& label);
+    Confirmation Confirm(const AppSettings& settings, const RateSearch& search);
 
     SettingsStore& m_store;
     RunMaker m_makeRun;

@@ -85,7 +85,7 @@ QString ApplyMode(const Argument& arg, RunnerOptions& options, ParseState& state
 }
 
 // In the order --help shows them.
-const std::array<OptionRow, 11> kOptions = {{
+const std::array<OptionRow, 12> kOptions = {{
     {{"seconds", OptionValue::Required, "N",
       "run for N seconds (default 10; 3 per trial of a search)"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
@@ -128,6 +128,20 @@ const std::array<OptionRow, 11> kOptions = {{
              error = QStringLiteral("--headroom=%1: not a number from 0 to below 1").arg(arg.value);
          }
          options.headroom = value;
+         return error;
+     }},
+    {{"confirm", OptionValue::Required, "N",
+      "with --find-max-rate: confirm the highest rate with a run of\n"
+      "N seconds, stepping down 20% at a time until one holds\n"
+      "(default 20; 0: no confirmation)"},
+     [](const Argument& arg, RunnerOptions& options, ParseState&) {
+         QString error = NeedsValue(arg);
+         const std::optional<double> value = ReadDecimal(arg.value, kSecondsText);
+         if (error.isEmpty() && !value) {
+             error = QStringLiteral("--confirm=%1: not a number of seconds").arg(arg.value);
+         }
+         options.confirmSeconds = value.value_or(0.0);
+         options.confirmGiven = true;
          return error;
      }},
     {{"sweep", OptionValue::Optional, "N,N,...",
@@ -269,6 +283,9 @@ ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& op
     }
     if (!options.plotFile.isEmpty() && options.mode != RunnerMode::Sweep) {
         return {QStringLiteral("--plot needs --sweep")};
+    }
+    if (options.confirmGiven && options.mode != RunnerMode::FindMaxRate) {
+        return {QStringLiteral("--confirm needs --find-max-rate")};
     }
     if (!options.vary.isEmpty() && options.mode != RunnerMode::Sweep) {
         return {QStringLiteral("--vary needs --sweep")};

@@ -18,4 +18,13 @@ QString SearchText(const RateSearch& search, std::int32_t sampleNumber, double h
 /// headroom and what bounded it.
 QJsonObject SearchJson(const RateSearch& search, double headroomAsked);
 
+/// The confirmation after a search: one line per run (rate, outcome, headroom, how long
+/// it lasted, why it did not hold) and the answer with how long it was confirmed; empty
+/// when there was nothing to confirm.
+QString ConfirmationText(const Confirmation& confirmation);
+
+/// The confirmation: the length asked, the lowest rate, every run, the answer ("held",
+/// "no rate held", "not confirmed"), the rate that held and how long its run lasted.
+QJsonObject ConfirmationJson(const Confirmation& confirmation);
+
 }  // namespace kestrova::runner

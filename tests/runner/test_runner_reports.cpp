@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -139,17 +140,37 @@ QString MaskJson(const QString& text) {
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
 }
 
-/// A search's or a sweep's JSON with what the runner reads from the machine masked.
+/// A search's or a sweep's JSON with what the runner reads from the machine, and the
+/// length of the confirmation runs (timed by the runner's clock), masked.
 QString MaskSearchJson(const QString& text) {
     QJsonObject json = QJsonDocument::fromJson(text.toUtf8()).object();
     json.insert(QStringLiteral("system"), QStringLiteral("#"));
+    if (json.contains(QStringLiteral("confirmation"))) {
+        QJsonObject confirmation = json.value(QStringLiteral("confirmation")).toObject();
+        QJsonArray runs = confirmation.value(QStringLiteral("runs")).toArray();
+        for (QJsonValueRef run : runs) {
+            QJsonObject masked = run.toObject();
+            masked.insert(QStringLiteral("elapsed_s"), QStringLiteral("#"));
+            run = masked;
+        }
+        confirmation.insert(QStringLiteral("runs"), runs);
+        confirmation.insert(QStringLiteral("confirmed_s"), QStringLiteral("#"));
+        json.insert(QStringLiteral("confirmation"), confirmation);
+    }
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
 }
 
-/// A sweep's heading names the machine and the date.
-QString MaskSweepText(QString text) {
+/// A sweep's heading names the machine and the date; a confirmation's runs last as long
+/// as the runner's clock says.
+QString MaskSearchText(QString text) {
     static const QRegularExpression kHeading(QStringLiteral("( asked; )[^\\n]*\\n"));
+    static const QRegularExpression kRunLength(
+        QStringLiteral("^( +\\d+ +\\S+ +\\d+ +\\S+ +\\S+) +\\S+(  (held|not sustained|\\w+:))"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression kHeldFor(QStringLiteral("( held for )\\S+( s)"));
     text.replace(kHeading, QStringLiteral("\\1#\n"));
+    text.replace(kRunLength, QStringLiteral("\\1        #\\2"));
+    text.replace(kHeldFor, QStringLiteral("\\1#\\2"));
     return text;
 }
 
@@ -277,6 +298,7 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::newRow("search") << QStringList{QStringLiteral("--find-max-rate"),
                                                QStringLiteral("--buffers=20"),
+                                               QStringLiteral("--confirm=0.2"),
                                                QStringLiteral("--SampleNumber=10"),
                                                QStringLiteral("--DisableDiskStream=0")}
                                 << 137;
@@ -295,7 +317,7 @@ private slots:
         QCOMPARE(json.err, text.err);
         CompareWithReport(QStringLiteral("exit %1\nstderr: %2\n--- text\n%3--- json\n%4")
                               .arg(text.status)
-                              .arg(text.err, MaskSweepText(text.out), MaskSearchJson(json.out)));
+                              .arg(text.err, MaskSearchText(text.out), MaskSearchJson(json.out)));
     }
 };
 
