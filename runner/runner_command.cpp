@@ -54,7 +54,13 @@ void RunnerCommand::Interrupt() {
     }
 }
 
+void RunnerCommand::WriteJson(QJsonObject json, const QString& kind, int exitStatus) {
+    StampDocument(json, kind, m_arguments, exitStatus);
+    m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
+}
+
 int RunnerCommand::Execute(const QStringList& arguments) {
+    m_arguments = arguments;
     LoadSettings(m_settings, m_store);
     const ParseResult parsed = ParseRunnerArguments(arguments, m_options, m_settings);
     if (!parsed.ok()) {
@@ -130,7 +136,7 @@ int RunnerCommand::Measure() {
         json.insert(QStringLiteral("system"), SystemJson(ReadSystemInfo(m_settings.FileName)));
         json.insert(QStringLiteral("preflight"),
                     PreflightJson(RunPreflight(PreflightInputsFor(m_settings, seconds)), true));
-        m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
+        WriteJson(json, QStringLiteral("run"), status);
     } else {
         m_out << MeasurementText(result);
     }
@@ -206,24 +212,28 @@ int RunnerCommand::FindMaxRate() {
     if (m_options.confirmSeconds > 0.0) {
         confirmation = Confirm(shown, search);
     }
+    int status = 0;
+    QString reason;
+    if ((search.interrupted || confirmation.interrupted) && m_interrupted) {
+        status = 130;
+        reason = QStringLiteral("interrupted");
+    } else if (!m_searchError.isEmpty()) {
+        status = 1;
+        reason = m_searchError;
+    }
     if (m_options.json) {
-        QJsonObject json{{QStringLiteral("settings"), SettingsJson(shown)},
-                         {QStringLiteral("system"), SystemJson(ReadSystemInfo(shown.FileName))},
-                         {QStringLiteral("search"), SearchJson(search, m_options.headroom)},
-                         {QStringLiteral("confirmation"), ConfirmationJson(confirmation)}};
-        m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
+        WriteJson(
+            QJsonObject{{QStringLiteral("settings"), SettingsJson(shown)},
+                        {QStringLiteral("system"), SystemJson(ReadSystemInfo(shown.FileName))},
+                        {QStringLiteral("search"), SearchJson(search, m_options.headroom)},
+                        {QStringLiteral("confirmation"), ConfirmationJson(confirmation)}},
+            QStringLiteral("search"), status);
     } else {
         m_out << SearchText(search, shown.SampleNumber, m_options.headroom);
         m_out << ConfirmationText(confirmation);
     }
     m_out.flush();
-    if ((search.interrupted || confirmation.interrupted) && m_interrupted) {
-        return Fail(130, QStringLiteral("interrupted"));
-    }
-    if (!m_searchError.isEmpty()) {
-        return Fail(1, m_searchError);
-    }
-    return 0;
+    return status == 0 ? 0 : Fail(status, reason);
 }
 
 int RunnerCommand::Sweep() {
@@ -253,29 +263,32 @@ int RunnerCommand::Sweep() {
             break;
         }
     }
+    // The picture first: a report carries the exit status, and a picture that cannot be
+    // saved makes it 1.
+    int status = 0;
+    QString reason;
+    if (!m_options.plotFile.isEmpty()) {
+        reason = SaveSweepPlot(sweep, m_options.plotFile);
+        status = reason.isEmpty() ? 0 : 1;
+    }
+    if (status == 0 && m_interrupted) {
+        status = 130;
+        reason = QStringLiteral("interrupted");
+    } else if (status == 0 && !m_searchError.isEmpty()) {
+        status = 1;
+        reason = m_searchError;
+    }
     if (m_options.json) {
-        QJsonObject json{{QStringLiteral("settings"), SettingsJson(m_settings)},
-                         {QStringLiteral("system"), SystemJson(system)},
-                         {QStringLiteral("headroomAsked"), m_options.headroom},
-                         {QStringLiteral("sweep"), SweepJson(sweep, m_options.headroom)}};
-        m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
+        WriteJson(QJsonObject{{QStringLiteral("settings"), SettingsJson(m_settings)},
+                              {QStringLiteral("system"), SystemJson(system)},
+                              {QStringLiteral("headroomAsked"), m_options.headroom},
+                              {QStringLiteral("sweep"), SweepJson(sweep, m_options.headroom)}},
+                  QStringLiteral("sweep"), status);
     } else {
         m_out << SweepText(sweep, m_options.sweepSamples, m_options.headroom);
     }
     m_out.flush();
-    if (!m_options.plotFile.isEmpty()) {
-        const QString error = SaveSweepPlot(sweep, m_options.plotFile);
-        if (!error.isEmpty()) {
-            return Fail(1, error);
-        }
-    }
-    if (m_interrupted) {
-        return Fail(130, QStringLiteral("interrupted"));
-    }
-    if (!m_searchError.isEmpty()) {
-        return Fail(1, m_searchError);
-    }
-    return 0;
+    return status == 0 ? 0 : Fail(status, reason);
 }
 
 int RunnerCommand::Preflight() {
@@ -283,11 +296,10 @@ int RunnerCommand::Preflight() {
     QList<PreflightCheck> checks = RunPreflight(PreflightInputsFor(m_settings, seconds));
     checks.append(WakeUpCheck(MeasureWakeUps(kWakeUpSeconds), m_settings));
     if (m_options.json) {
-        m_out << QJsonDocument(
-                     QJsonObject{{QStringLiteral("preflight"), PreflightJson(checks, false)},
-                                 {QStringLiteral("system"),
-                                  SystemJson(ReadSystemInfo(m_settings.FileName))}})
-                     .toJson(QJsonDocument::Indented);
+        WriteJson(QJsonObject{{QStringLiteral("preflight"), PreflightJson(checks, false)},
+                              {QStringLiteral("system"),
+                               SystemJson(ReadSystemInfo(m_settings.FileName))}},
+                  QStringLiteral("preflight"), 0);
     } else {
         m_out << PreflightText(checks);
     }

@@ -5,6 +5,7 @@
 
 #include "rate_search.h"
 
+#include <QJsonObject>
 #include <QStringList>
 #include <QTextStream>
 
@@ -41,6 +42,8 @@ private:
     int Sweep();
     int Preflight();
     int Fail(int status, const QString& reason);
+    /// Writes a JSON document with what every document carries (json_report.h).
+    void WriteJson(QJsonObject json, const QString& kind, int exitStatus);
     void ShowProgress(const QString& line);
     void EndProgress();
 
@@ -58,6 +61,7 @@ private:
     bool m_progressShown = false;
     Measurement* m_current = nullptr;
     QString m_searchError;
+    QStringList m_arguments;
     RunnerOptions m_options;
     AppSettings m_settings;
 };

@@ -16,6 +16,8 @@ packages=(
     # computes dependencies with dpkg-shlibdeps; lintian, the AppStream validator and
     # bash-completion (for trying the runner's completion).
     dpkg-dev lintian appstream bash-completion
+    # The runner's JSON against its schema in docs/ (tests/runner/validate_runner_json.py).
+    python3 python3-jsonschema
 )
 if [[ "${1:-}" == "--gui" ]]; then
     # Running the window itself needs the platform plugin's X libraries.

@@ -4,7 +4,7 @@
 // controls, a recording writer and a counter that moves a fixed step per reading, so every
 // figure is the same at every run. What the runner measures with its own clock (the gaps
 // between passes, its cost, the elapsed time) and what it reads from the machine (system,
-// preflight) is masked with "#".
+// preflight) and the build's version are masked with "#".
 //
 // KESTROVA_WRITE_REPORTS=1 writes the texts instead of comparing (after a change that
 // means to change them).
@@ -130,6 +130,7 @@ QString MaskJson(const QString& text) {
     json.insert(QStringLiteral("system"), masked);
     json.insert(QStringLiteral("preflight"), masked);
     json.insert(QStringLiteral("measuringCost"), masked);
+    json.insert(QStringLiteral("toolVersion"), masked);
     QJsonObject verdict = json.value(QStringLiteral("verdict")).toObject();
     QJsonObject gap = verdict.value(QStringLiteral("largestGap")).toObject();
     for (const char* key : {"gap_ms", "at_s", "inPass_ms", "waiting_ms", "filledBy"}) {
@@ -145,6 +146,7 @@ QString MaskJson(const QString& text) {
 QString MaskSearchJson(const QString& text) {
     QJsonObject json = QJsonDocument::fromJson(text.toUtf8()).object();
     json.insert(QStringLiteral("system"), QStringLiteral("#"));
+    json.insert(QStringLiteral("toolVersion"), QStringLiteral("#"));
     if (json.contains(QStringLiteral("confirmation"))) {
         QJsonObject confirmation = json.value(QStringLiteral("confirmation")).toObject();
         QJsonArray runs = confirmation.value(QStringLiteral("runs")).toArray();
@@ -283,6 +285,8 @@ private slots:
                                         step, openFailure);
         QCOMPARE(json.status, text.status);
         QCOMPARE(json.err, text.err);
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8())[QStringLiteral("exitStatus")].toInt(-1),
+                 json.status);
 
         const QString got = QStringLiteral("exit %1\nstderr: %2\n--- text\n%3--- json\n%4")
                                 .arg(text.status)
@@ -315,6 +319,8 @@ private slots:
             RunScripted(arguments + QStringList{QStringLiteral("--json")}, {}, step, QString());
         QCOMPARE(json.status, text.status);
         QCOMPARE(json.err, text.err);
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8())[QStringLiteral("exitStatus")].toInt(-1),
+                 json.status);
         CompareWithReport(QStringLiteral("exit %1\nstderr: %2\n--- text\n%3--- json\n%4")
                               .arg(text.status)
                               .arg(text.err, MaskSearchText(text.out), MaskSearchJson(json.out)));
