@@ -1,5 +1,6 @@
 #include "runner_command.h"
 
+#include "compare_report.h"
 #include "json_report.h"
 #include "measurement.h"
 #include "preflight.h"
@@ -83,6 +84,8 @@ int RunnerCommand::Execute(const QStringList& arguments) {
             return Sweep();
         case RunnerMode::Preflight:
             return Preflight();
+        case RunnerMode::Compare:
+            return Compare();
     }
     return 2;
 }
@@ -305,6 +308,32 @@ int RunnerCommand::Preflight() {
     }
     m_out.flush();
     return 0;
+}
+
+int RunnerCommand::Compare() {
+    QList<SavedRun> runs;
+    for (const QString& file : m_options.compareFiles) {
+        SavedRun run;
+        const QString error = ReadSavedRun(file, run);
+        if (!error.isEmpty()) {
+            return Fail(2, error);
+        }
+        runs.append(run);
+    }
+    const Comparison comparison = CompareRuns(runs);
+    int status = 0;
+    QString reason;
+    if (!m_options.plotFile.isEmpty()) {
+        reason = SaveComparePlot(comparison, m_options.plotFile);
+        status = reason.isEmpty() ? 0 : 1;
+    }
+    if (m_options.json) {
+        WriteJson(CompareJson(comparison), QStringLiteral("compare"), status);
+    } else {
+        m_out << CompareText(comparison);
+    }
+    m_out.flush();
+    return status == 0 ? 0 : Fail(status, reason);
 }
 
 }  // namespace kestrova::runner

@@ -41,6 +41,7 @@ private:
     int FindMaxRate();
     int Sweep();
     int Preflight();
+    int Compare();
     int Fail(int status, const QString& reason);
     /// Writes a JSON document with what every document carries (json_report.h).
     void WriteJson(QJsonObject json, const QString& kind, int exitStatus);

@@ -85,7 +85,7 @@ QString ApplyMode(const Argument& arg, RunnerOptions& options, ParseState& state
 }
 
 // In the order --help shows them.
-const std::array<OptionRow, 12> kOptions = {{
+const std::array<OptionRow, 13> kOptions = {{
     {{"seconds", OptionValue::Required, "N",
       "run for N seconds (default 10; 3 per trial of a search)"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
@@ -182,7 +182,9 @@ const std::array<OptionRow, 12> kOptions = {{
          }
          return QString();
      }},
-    {{"plot", OptionValue::Required, "FILE", "with --sweep: draw the map into FILE (.png or .svg)"},
+    {{"plot", OptionValue::Required, "FILE",
+      "with --sweep: draw the map into FILE (.png or .svg);\n"
+      "with --compare: the runs' distributions"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
          QString error = NeedsValue(arg);
          const QString lower = arg.value.toLower();
@@ -199,6 +201,13 @@ const std::array<OptionRow, 12> kOptions = {{
       "it watches how late the machine wakes a sleeping thread)"},
      [](const Argument& arg, RunnerOptions& options, ParseState& state) {
          return ApplyMode(arg, options, state, RunnerMode::Preflight);
+     }},
+    {{"compare", OptionValue::None, "",
+      "A.json B.json ...: set two or more saved runs (--json) side\n"
+      "by side: the settings that differ, the figures, percentiles,\n"
+      "verdicts and largest gaps, with the differences marked"},
+     [](const Argument& arg, RunnerOptions& options, ParseState& state) {
+         return ApplyMode(arg, options, state, RunnerMode::Compare);
      }},
     {{"version", OptionValue::None, "", "show the version"},
      [](const Argument&, RunnerOptions& options, ParseState& state) {
@@ -250,6 +259,10 @@ ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& op
                                  AppSettings& settings) {
     ParseState state;
     for (const QString& argument : arguments) {
+        if (options.mode == RunnerMode::Compare && !argument.startsWith(QLatin1String("--"))) {
+            options.compareFiles.append(argument);
+            continue;
+        }
         if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
             return {QStringLiteral("unexpected argument \"%1\" (options start with --; see --help)")
                         .arg(argument)};
@@ -276,13 +289,18 @@ ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& op
         }
     }
     if (state.modes > 1) {
-        return {QStringLiteral("--find-max-rate, --sweep and --preflight exclude each other")};
+        return {QStringLiteral(
+            "--find-max-rate, --sweep, --preflight and --compare exclude each other")};
     }
     if (options.seconds > 0.0 && options.buffers > 0) {
         return {QStringLiteral("give --seconds or --buffers, not both")};
     }
-    if (!options.plotFile.isEmpty() && options.mode != RunnerMode::Sweep) {
-        return {QStringLiteral("--plot needs --sweep")};
+    if (!options.plotFile.isEmpty() && options.mode != RunnerMode::Sweep &&
+        options.mode != RunnerMode::Compare) {
+        return {QStringLiteral("--plot needs --sweep or --compare")};
+    }
+    if (options.mode == RunnerMode::Compare && options.compareFiles.size() < 2) {
+        return {QStringLiteral("--compare needs two or more saved runs: --compare A.json B.json")};
     }
     if (options.confirmGiven && options.mode != RunnerMode::FindMaxRate) {
         return {QStringLiteral("--confirm needs --find-max-rate")};

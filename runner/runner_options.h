@@ -13,7 +13,7 @@
 namespace kestrova::runner {
 
 /// What one call of the runner does.
-enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Help, Version };
+enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Compare, Help, Version };
 
 /// The command line of the runner, parsed. Durations in seconds.
 struct RunnerOptions {
@@ -25,8 +25,9 @@ struct RunnerOptions {
     double confirmSeconds = 20.0;  ///< each confirmation run of a rate search; 0: none
     bool confirmGiven = false;
     QList<std::int32_t> sweepSamples{10, 100, 1000, 10000};
-    QStringList vary;  ///< flag keys whose combinations a sweep covers
-    QString plotFile;  ///< .png or .svg; empty: no picture
+    QStringList vary;          ///< flag keys whose combinations a sweep covers
+    QString plotFile;          ///< .png or .svg; empty: no picture
+    QStringList compareFiles;  ///< saved runs (--json) that --compare sets side by side
 };
 
 /// The seconds a measurement or a trial runs when neither --seconds nor --buffers is

@@ -66,6 +66,13 @@ private slots:
         QTest::newRow("confirm not a number")
             << QStringList{QStringLiteral("--find-max-rate"), QStringLiteral("--confirm=20s")}
             << QStringLiteral("seconds");
+        QTest::newRow("compare one run")
+            << QStringList{QStringLiteral("--compare"), QStringLiteral("a.json")}
+            << QStringLiteral("two or more saved runs");
+        QTest::newRow("a file without --compare")
+            << QStringList{QStringLiteral("a.json"), QStringLiteral("--compare"),
+                           QStringLiteral("b.json")}
+            << QStringLiteral("unexpected argument \"a.json\"");
         QTest::newRow("value on a switch")
             << QStringList{QStringLiteral("--json=yes")} << QStringLiteral("--json");
     }
@@ -106,6 +113,22 @@ private slots:
         QCOMPARE(options.mode, RunnerMode::FindMaxRate);
         QCOMPARE(options.headroom, 0.3);
         QCOMPARE(options.confirmSeconds, 2.5);
+    }
+
+    void compareTakesTheFilesAfterIt() {
+        RunnerOptions options;
+        AppSettings settings = FreshSettings();
+        const ParseResult result = ParseRunnerArguments(
+            {QStringLiteral("--compare"), QStringLiteral("a.json"), QStringLiteral("b.json"),
+             QStringLiteral("--json"), QStringLiteral("c.json"), QStringLiteral("--plot=d.png")},
+            options, settings);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(options.mode, RunnerMode::Compare);
+        QCOMPARE(options.compareFiles,
+                 (QStringList{QStringLiteral("a.json"), QStringLiteral("b.json"),
+                              QStringLiteral("c.json")}));
+        QVERIFY(options.json);
+        QCOMPARE(options.plotFile, QStringLiteral("d.png"));
     }
 
     // A search confirms with runs of 20 s unless told otherwise; 0 asks for none.

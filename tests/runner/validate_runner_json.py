@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs kestrova-run once per kind of JSON document (a run, a refused run, a rate search,
-a sweep, a preflight) and validates each against docs/runner-json.schema.json with
+a sweep, a preflight, a comparison of saved runs) and validates each against docs/runner-json.schema.json with
 python3-jsonschema (Draft 2020-12), checking as well that the document names the exit
 status the process ended with and the command line it was given. Documents that break
 the contract (no format version, another version, a key where none may be) must fail.
@@ -10,6 +10,7 @@ Exit 0 when all hold, 1 when one does not, 77 (skipped) when the validator is mi
 (a development machine; scripts/install-deps.sh installs it, and CI runs it)."""
 
 import copy
+import os
 import json
 import subprocess
 import sys
@@ -24,6 +25,7 @@ except ImportError:
 
 def main():
     runner, schema_path = sys.argv[1], sys.argv[2]
+    documents_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "documents")
     with open(schema_path, encoding="utf-8") as f:
         schema = json.load(f)
     jsonschema.Draft202012Validator.check_schema(schema)
@@ -42,6 +44,8 @@ def main():
                            "--SampleNumber=1000"]),
             ("sweep", 0, ["--sweep=1000", "--buffers=3"]),
             ("preflight", 0, ["--preflight"]),
+            ("compare", 0, ["--compare", documents_dir + "/run-a.json",
+                            documents_dir + "/run-b.json"]),
         ]
         documents = []
         for kind, status, arguments in cases:
@@ -67,6 +71,14 @@ def main():
                     failures.append("%s: %s is %r, expected %r"
                                     % (name, key, document.get(key), value))
             documents.append(document)
+
+        # A saved run of another format version is refused in one line, exit 2.
+        done = subprocess.run([runner, "--compare", documents_dir + "/run-a.json",
+                               documents_dir + "/version-1.json"],
+                              capture_output=True, text=True, timeout=60)
+        if done.returncode != 2 or "no format version" not in done.stderr or done.stdout:
+            failures.append("--compare of a document without a format version: exit %d, %r"
+                            % (done.returncode, done.stderr))
 
         # The schema refuses what breaks the contract.
         if documents:
