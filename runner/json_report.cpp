@@ -1,5 +1,6 @@
 #include "json_report.h"
 
+#include "program_options.h"
 #include "setting_keys.h"
 #include "stat_rows.h"
 
@@ -31,6 +32,18 @@ QJsonObject PercentilesJson(const Percentiles& p, std::int64_t histogramCount) {
 }
 
 }  // namespace
+
+void StampDocument(QJsonObject& json, const QString& kind, const QStringList& arguments,
+                   int exitStatus) {
+    json.insert(QStringLiteral("formatVersion"), kJsonFormatVersion);
+    json.insert(QStringLiteral("kind"), kind);
+    json.insert(QStringLiteral("tool"), QStringLiteral("kestrova-run"));
+    json.insert(QStringLiteral("toolVersion"), ProgramVersion());
+    json.insert(
+        QStringLiteral("commandLine"),
+        QJsonArray::fromStringList(QStringList{QStringLiteral("kestrova-run")} + arguments));
+    json.insert(QStringLiteral("exitStatus"), exitStatus);
+}
 
 QJsonValue NumberOrNull(double value) {
     return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);

@@ -18,6 +18,30 @@ QString RateSearch::Boundary() const {
     return QStringLiteral("bounded by this machine");
 }
 
+namespace {
+
+/// The sampling rate of a buffer rate, or 0 when it does not fit the setting.
+std::int32_t SamplingRateOf(double bufferRate, std::int32_t sampleNumber) {
+    const double rate = std::round(bufferRate * sampleNumber);
+    if (rate > std::numeric_limits<std::int32_t>::max()) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::max(1.0, rate));
+}
+
+/// Why a run did not complete: its outcome and, where it has one, its message.
+QString WhyNotCompleted(const TrialOutcome& result) {
+    if (result.reason.isEmpty()) {
+        return OutcomeText(result.outcome);
+    }
+    if (result.outcome == Outcome::Refused) {
+        return result.reason;
+    }
+    return OutcomeText(result.outcome) + QStringLiteral(": ") + result.reason;
+}
+
+}  // namespace
+
 RateSearch FindMaxRate(std::int32_t sampleNumber, double headroom, const TrialFunction& trial,
                        const std::function<bool()>& stop) {
     RateSearch search;
@@ -25,23 +49,20 @@ RateSearch FindMaxRate(std::int32_t sampleNumber, double headroom, const TrialFu
     const auto attempt = [&](double bufferRate) {
         Trial t;
         t.bufferRate = bufferRate;
-        const double rate = std::round(bufferRate * sampleNumber);
-        if (rate > std::numeric_limits<std::int32_t>::max()) {
+        const std::int32_t rate = SamplingRateOf(bufferRate, sampleNumber);
+        if (rate == 0) {
             t.result.outcome = Outcome::Refused;
             t.result.reason = QStringLiteral("the sampling rate does not fit the setting");
             t.result.headroom = std::numeric_limits<double>::quiet_NaN();
         } else {
-            t.samplingRate = static_cast<std::int32_t>(std::max(1.0, rate));
+            t.samplingRate = rate;
             t.result = trial(t.samplingRate);
         }
         if (t.result.outcome == Outcome::Interrupted) {
             search.interrupted = true;
         }
         if (t.result.outcome != Outcome::Completed) {
-            t.why = t.result.reason.isEmpty() ? OutcomeText(t.result.outcome) : t.result.reason;
-            if (t.result.outcome != Outcome::Refused && !t.result.reason.isEmpty()) {
-                t.why = OutcomeText(t.result.outcome) + QStringLiteral(": ") + t.result.reason;
-            }
+            t.why = WhyNotCompleted(t.result);
         } else if (!(t.result.headroom >= headroom)) {
             t.why = QStringLiteral("headroom %1 below the %2 asked")
                         .arg(t.result.headroom, 0, 'f', 3)
@@ -85,6 +106,57 @@ RateSearch FindMaxRate(std::int32_t sampleNumber, double headroom, const TrialFu
         attempt(kMinBufferRate);
     }
     return search;
+}
+
+QString Confirmation::Answer() const {
+    if (Held()) {
+        return QStringLiteral("held");
+    }
+    if (interrupted || runs.isEmpty()) {
+        return QStringLiteral("not confirmed");
+    }
+    return QStringLiteral("no rate held");
+}
+
+Confirmation ConfirmMaxRate(const RateSearch& search, std::int32_t sampleNumber, double seconds,
+                            const TrialFunction& run, const std::function<bool()>& stop) {
+    Confirmation confirmation;
+    confirmation.seconds = seconds;
+    confirmation.lowestSamplingRate = SamplingRateOf(kMinBufferRate, sampleNumber);
+    if (search.maxBufferRate <= 0.0 || search.interrupted) {
+        return confirmation;
+    }
+    double bufferRate = search.maxBufferRate;
+    while (true) {
+        if (stop && stop()) {
+            confirmation.interrupted = true;
+            return confirmation;
+        }
+        Trial t;
+        t.bufferRate = bufferRate;
+        t.samplingRate = SamplingRateOf(bufferRate, sampleNumber);
+        t.result = run(t.samplingRate);
+        if (t.result.outcome == Outcome::Interrupted) {
+            confirmation.interrupted = true;
+        }
+        if (t.result.outcome != Outcome::Completed) {
+            t.why = WhyNotCompleted(t.result);
+        } else if (!t.result.sustained) {
+            t.why = QStringLiteral("not sustained");
+        } else {
+            t.passed = true;
+            confirmation.heldBufferRate = bufferRate;
+            confirmation.heldSamplingRate = t.samplingRate;
+            confirmation.heldHeadroom = t.result.headroom;
+            confirmation.heldSeconds = t.result.elapsedS;
+        }
+        confirmation.runs.append(t);
+        if (t.passed || confirmation.interrupted || bufferRate <= kMinBufferRate) {
+            return confirmation;
+        }
+        // The next step down, and the lowest rate itself as the last one.
+        bufferRate = std::max(kMinBufferRate, bufferRate * kConfirmStep);
+    }
 }
 
 }  // namespace kestrova::runner

@@ -1,17 +1,20 @@
 #include "runner_command.h"
 
+#include "compare_report.h"
 #include "json_report.h"
 #include "measurement.h"
 #include "preflight.h"
+#include "preflight_report.h"
 #include "run.h"
+#include "search_report.h"
 #include "settings_store.h"
 #include "sweep.h"
 #include "sweep_plot.h"
+#include "sweep_report.h"
 #include "system_info.h"
 #include "text_report.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace kestrova::runner {
@@ -52,7 +55,13 @@ void RunnerCommand::Interrupt() {
     }
 }
 
+void RunnerCommand::WriteJson(QJsonObject json, const QString& kind, int exitStatus) {
+    StampDocument(json, kind, m_arguments, exitStatus);
+    m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
+}
+
 int RunnerCommand::Execute(const QStringList& arguments) {
+    m_arguments = arguments;
     LoadSettings(m_settings, m_store);
     const ParseResult parsed = ParseRunnerArguments(arguments, m_options, m_settings);
     if (!parsed.ok()) {
@@ -75,20 +84,32 @@ int RunnerCommand::Execute(const QStringList& arguments) {
             return Sweep();
         case RunnerMode::Preflight:
             return Preflight();
+        case RunnerMode::Compare:
+            return Compare();
     }
     return 2;
 }
 
+namespace {
+
+/// A run as a search's trial or a confirmation run sees it.
+TrialOutcome TrialOf(const MeasurementResult& result) {
+    return TrialOutcome{result.outcome, result.headroom, result.reason, result.Sustained(),
+                        result.elapsedS};
+}
+
+}  // namespace
+
 MeasurementResult RunnerCommand::RunOnce(const AppSettings& settings, double seconds,
-                                         std::int64_t buffers) {
+                                         std::int64_t buffers, const QString& label) {
     std::unique_ptr<Run> run = m_makeRun(settings);
     Measurement measurement(*run, seconds, buffers);
     if (m_progress) {
-        measurement.SetProgress([this](const MeasureProgress& p) {
-            ShowProgress(QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")
-                             .arg(p.elapsedS, 6, 'f', 1)
-                             .arg(p.buffers)
-                             .arg(p.totalMs, p.intervalMs));
+        measurement.SetProgress([this, label](const MeasureProgress& p) {
+            ShowProgress(label + QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")
+                                     .arg(p.elapsedS, 6, 'f', 1)
+                                     .arg(p.buffers)
+                                     .arg(p.totalMs, p.intervalMs));
         });
     }
     m_current = &measurement;
@@ -108,7 +129,7 @@ int RunnerCommand::Measure() {
     if (m_interrupted) {
         return Fail(130, QStringLiteral("interrupted"));
     }
-    const MeasurementResult result = RunOnce(m_settings, seconds, m_options.buffers);
+    const MeasurementResult result = RunOnce(m_settings, seconds, m_options.buffers, QString());
     EndProgress();
     const int status = ExitStatusOf(result.outcome);
 
@@ -118,7 +139,7 @@ int RunnerCommand::Measure() {
         json.insert(QStringLiteral("system"), SystemJson(ReadSystemInfo(m_settings.FileName)));
         json.insert(QStringLiteral("preflight"),
                     PreflightJson(RunPreflight(PreflightInputsFor(m_settings, seconds)), true));
-        m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
+        WriteJson(json, QStringLiteral("run"), status);
     } else {
         m_out << MeasurementText(result);
     }
@@ -144,13 +165,15 @@ RateSearch RunnerCommand::Search(const AppSettings& base, const QString& label) 
         AppSettings trialSettings = settings;
         trialSettings.SamplingRate = samplingRate;
         ++number;
-        ShowProgress(
-            QStringLiteral("%1trial %2 at %3 samples/s").arg(label).arg(number).arg(samplingRate));
-        const MeasurementResult result = RunOnce(trialSettings, seconds, m_options.buffers);
+        const QString trialLabel =
+            QStringLiteral("%1trial %2 at %3 samples/s: ").arg(label).arg(number).arg(samplingRate);
+        ShowProgress(trialLabel);
+        const MeasurementResult result =
+            RunOnce(trialSettings, seconds, m_options.buffers, trialLabel);
         if (result.outcome == Outcome::Error) {
             m_searchError = result.reason;
         }
-        return TrialOutcome{result.outcome, result.headroom, result.reason};
+        return TrialOf(result);
     };
     RateSearch search =
         runner::FindMaxRate(settings.SampleNumber, m_options.headroom, trial,
@@ -159,73 +182,61 @@ RateSearch RunnerCommand::Search(const AppSettings& base, const QString& label) 
     return search;
 }
 
-QJsonObject RunnerCommand::SearchJson(const RateSearch& search) const {
-    QJsonArray trials;
-    for (const Trial& t : search.trials) {
-        trials.append(QJsonObject{
-            {QStringLiteral("bufferRate"), t.bufferRate},
-            {QStringLiteral("samplingRate"), t.samplingRate},
-            {QStringLiteral("outcome"), OutcomeText(t.result.outcome)},
-            {QStringLiteral("headroom"), NumberOrNull(t.result.headroom)},
-            {QStringLiteral("passed"), t.passed},
-            {QStringLiteral("why"), t.why},
-        });
-    }
-    return QJsonObject{
-        {QStringLiteral("headroomAsked"), m_options.headroom},
-        {QStringLiteral("trials"), trials},
-        {QStringLiteral("maxBufferRate"), search.maxBufferRate},
-        {QStringLiteral("maxSamplingRate"), search.maxSamplingRate},
-        {QStringLiteral("headroomAtMax"), search.headroomAtMax},
-        {QStringLiteral("boundary"), search.Boundary()},
+Confirmation RunnerCommand::Confirm(const AppSettings& settings, const RateSearch& search) {
+    int number = 0;
+    const TrialFunction run = [&](std::int32_t samplingRate) {
+        AppSettings runSettings = settings;
+        runSettings.SamplingRate = samplingRate;
+        ++number;
+        const QString label = QStringLiteral("confirming %1 samples/s for %2 s (run %3): ")
+                                  .arg(samplingRate)
+                                  .arg(FixedText(m_options.confirmSeconds, 1))
+                                  .arg(number);
+        ShowProgress(label);
+        const MeasurementResult result = RunOnce(runSettings, m_options.confirmSeconds, 0, label);
+        if (result.outcome == Outcome::Error) {
+            m_searchError = result.reason;
+        }
+        return TrialOf(result);
     };
+    Confirmation confirmation =
+        ConfirmMaxRate(search, settings.SampleNumber, m_options.confirmSeconds, run,
+                       [this] { return m_interrupted || !m_searchError.isEmpty(); });
+    EndProgress();
+    return confirmation;
 }
 
 int RunnerCommand::FindMaxRate() {
     const RateSearch search = Search(m_settings, QString());
     AppSettings shown = m_settings;
     shown.DisableDataAcquisition = 0;
+    Confirmation confirmation;
+    confirmation.seconds = m_options.confirmSeconds;
+    if (m_options.confirmSeconds > 0.0) {
+        confirmation = Confirm(shown, search);
+    }
+    int status = 0;
+    QString reason;
+    if ((search.interrupted || confirmation.interrupted) && m_interrupted) {
+        status = 130;
+        reason = QStringLiteral("interrupted");
+    } else if (!m_searchError.isEmpty()) {
+        status = 1;
+        reason = m_searchError;
+    }
     if (m_options.json) {
-        QJsonObject json{{QStringLiteral("settings"), SettingsJson(shown)},
-                         {QStringLiteral("system"), SystemJson(ReadSystemInfo(shown.FileName))},
-                         {QStringLiteral("search"), SearchJson(search)}};
-        m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
+        WriteJson(
+            QJsonObject{{QStringLiteral("settings"), SettingsJson(shown)},
+                        {QStringLiteral("system"), SystemJson(ReadSystemInfo(shown.FileName))},
+                        {QStringLiteral("search"), SearchJson(search, m_options.headroom)},
+                        {QStringLiteral("confirmation"), ConfirmationJson(confirmation)}},
+            QStringLiteral("search"), status);
     } else {
-        m_out << "Highest sustainable rate for " << shown.SampleNumber
-              << " samples per buffer, headroom " << FixedText(m_options.headroom, 2) << " asked\n";
-        m_out << QStringLiteral("%1 %2 %3 %4 %5  %6\n")
-                     .arg(QStringLiteral("trial"), 5)
-                     .arg(QStringLiteral("buffers/s"), 11)
-                     .arg(QStringLiteral("samples/s"), 12)
-                     .arg(QStringLiteral("outcome"), 11)
-                     .arg(QStringLiteral("headroom"), 9)
-                     .arg(QStringLiteral("why"));
-        for (qsizetype i = 0; i < search.trials.size(); ++i) {
-            const Trial& t = search.trials[i];
-            m_out << QStringLiteral("%1 %2 %3 %4 %5  %6\n")
-                         .arg(i + 1, 5)
-                         .arg(t.bufferRate, 11, 'f', 1)
-                         .arg(t.samplingRate, 12)
-                         .arg(OutcomeText(t.result.outcome), 11)
-                         .arg(FixedText(t.result.headroom, 3), 9)
-                         .arg(t.passed ? QStringLiteral("passed") : t.why);
-        }
-        if (search.maxBufferRate > 0.0) {
-            m_out << "Highest sustained: " << search.maxSamplingRate << " samples/s ("
-                  << FixedText(search.maxBufferRate, 1) << " buffers/s), headroom "
-                  << FixedText(search.headroomAtMax, 3) << "; " << search.Boundary() << '\n';
-        } else {
-            m_out << "Highest sustained: none; " << search.Boundary() << '\n';
-        }
+        m_out << SearchText(search, shown.SampleNumber, m_options.headroom);
+        m_out << ConfirmationText(confirmation);
     }
     m_out.flush();
-    if (search.interrupted && m_interrupted) {
-        return Fail(130, QStringLiteral("interrupted"));
-    }
-    if (!m_searchError.isEmpty()) {
-        return Fail(1, m_searchError);
-    }
-    return 0;
+    return status == 0 ? 0 : Fail(status, reason);
 }
 
 int RunnerCommand::Sweep() {
@@ -233,11 +244,10 @@ int RunnerCommand::Sweep() {
     SweepResult sweep;
     sweep.machine = QStringLiteral("%1, %2 cores").arg(system.cpuModel).arg(system.cores);
     sweep.date = system.date;
-    QJsonArray lines;
     for (const SweepSetup& setup : SweepSetups(m_options.vary)) {
         SweepLine line;
         line.label = setup.Label();
-        QJsonArray points;
+        QList<RateSearch> searches;
         for (const std::int32_t samples : m_options.sweepSamples) {
             AppSettings settings = setup.Apply(m_settings);
             settings.SampleNumber = samples;
@@ -245,68 +255,43 @@ int RunnerCommand::Sweep() {
                 settings, QStringLiteral("%1, %2 samples/buffer: ").arg(line.label).arg(samples));
             line.points.append(SweepPoint{samples, search.maxSamplingRate, search.headroomAtMax,
                                           search.boundedByDevice});
-            QJsonObject point = SearchJson(search);
-            point.insert(QStringLiteral("sampleNumber"), samples);
-            points.append(point);
+            searches.append(search);
             if (m_interrupted || !m_searchError.isEmpty()) {
                 break;
             }
         }
-        lines.append(
-            QJsonObject{{QStringLiteral("setup"), line.label}, {QStringLiteral("points"), points}});
         sweep.lines.append(line);
+        sweep.searches.append(searches);
         if (m_interrupted || !m_searchError.isEmpty()) {
             break;
         }
     }
+    // The picture first: a report carries the exit status, and a picture that cannot be
+    // saved makes it 1.
+    int status = 0;
+    QString reason;
+    if (!m_options.plotFile.isEmpty()) {
+        reason = SaveSweepPlot(sweep, m_options.plotFile);
+        status = reason.isEmpty() ? 0 : 1;
+    }
+    if (status == 0 && m_interrupted) {
+        status = 130;
+        reason = QStringLiteral("interrupted");
+    } else if (status == 0 && !m_searchError.isEmpty()) {
+        status = 1;
+        reason = m_searchError;
+    }
     if (m_options.json) {
-        QJsonObject json{{QStringLiteral("settings"), SettingsJson(m_settings)},
-                         {QStringLiteral("system"), SystemJson(system)},
-                         {QStringLiteral("headroomAsked"), m_options.headroom},
-                         {QStringLiteral("sweep"), lines}};
-        m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
+        WriteJson(QJsonObject{{QStringLiteral("settings"), SettingsJson(m_settings)},
+                              {QStringLiteral("system"), SystemJson(system)},
+                              {QStringLiteral("headroomAsked"), m_options.headroom},
+                              {QStringLiteral("sweep"), SweepJson(sweep, m_options.headroom)}},
+                  QStringLiteral("sweep"), status);
     } else {
-        m_out << "Highest sustained sampling rate (samples/s), headroom "
-              << FixedText(m_options.headroom, 2) << " asked; " << sweep.machine << ", "
-              << sweep.date << '\n';
-        m_out << QStringLiteral("%1").arg(QStringLiteral("samples/buffer"), -16);
-        for (const SweepLine& line : sweep.lines) {
-            m_out << "  " << line.label;
-        }
-        m_out << '\n';
-        for (qsizetype row = 0; row < m_options.sweepSamples.size(); ++row) {
-            m_out << QStringLiteral("%1").arg(m_options.sweepSamples[row], -16);
-            for (const SweepLine& line : sweep.lines) {
-                QString cell = QStringLiteral("-");
-                if (row < line.points.size()) {
-                    const SweepPoint& p = line.points[row];
-                    cell =
-                        p.maxSamplingRate > 0
-                            ? QStringLiteral("%1 (%2%3)")
-                                  .arg(p.maxSamplingRate)
-                                  .arg(p.headroom, 0, 'f', 2)
-                                  .arg(p.boundedByDevice ? QStringLiteral(", device") : QString())
-                            : QStringLiteral("none");
-                }
-                m_out << "  " << cell.rightJustified(line.label.size());
-            }
-            m_out << '\n';
-        }
+        m_out << SweepText(sweep, m_options.sweepSamples, m_options.headroom);
     }
     m_out.flush();
-    if (!m_options.plotFile.isEmpty()) {
-        const QString error = SaveSweepPlot(sweep, m_options.plotFile);
-        if (!error.isEmpty()) {
-            return Fail(1, error);
-        }
-    }
-    if (m_interrupted) {
-        return Fail(130, QStringLiteral("interrupted"));
-    }
-    if (!m_searchError.isEmpty()) {
-        return Fail(1, m_searchError);
-    }
-    return 0;
+    return status == 0 ? 0 : Fail(status, reason);
 }
 
 int RunnerCommand::Preflight() {
@@ -314,27 +299,41 @@ int RunnerCommand::Preflight() {
     QList<PreflightCheck> checks = RunPreflight(PreflightInputsFor(m_settings, seconds));
     checks.append(WakeUpCheck(MeasureWakeUps(kWakeUpSeconds), m_settings));
     if (m_options.json) {
-        m_out << QJsonDocument(
-                     QJsonObject{{QStringLiteral("preflight"), PreflightJson(checks, false)},
-                                 {QStringLiteral("system"),
-                                  SystemJson(ReadSystemInfo(m_settings.FileName))}})
-                     .toJson(QJsonDocument::Indented);
+        WriteJson(QJsonObject{{QStringLiteral("preflight"), PreflightJson(checks, false)},
+                              {QStringLiteral("system"),
+                               SystemJson(ReadSystemInfo(m_settings.FileName))}},
+                  QStringLiteral("preflight"), 0);
     } else {
-        int warnings = 0;
-        for (const PreflightCheck& check : checks) {
-            m_out << QStringLiteral("%1 %2 %3\n")
-                         .arg(check.ok ? QStringLiteral("ok     ") : QStringLiteral("warning"))
-                         .arg(check.name + QLatin1Char(':'), -26)
-                         .arg(check.value);
-            if (!check.ok) {
-                ++warnings;
-                m_out << QStringLiteral("        fix: %1\n").arg(check.fix);
-            }
-        }
-        m_out << checks.size() << " checks, " << warnings << " warnings\n";
+        m_out << PreflightText(checks);
     }
     m_out.flush();
     return 0;
+}
+
+int RunnerCommand::Compare() {
+    QList<SavedRun> runs;
+    for (const QString& file : m_options.compareFiles) {
+        SavedRun run;
+        const QString error = ReadSavedRun(file, run);
+        if (!error.isEmpty()) {
+            return Fail(2, error);
+        }
+        runs.append(run);
+    }
+    const Comparison comparison = CompareRuns(runs);
+    int status = 0;
+    QString reason;
+    if (!m_options.plotFile.isEmpty()) {
+        reason = SaveComparePlot(comparison, m_options.plotFile);
+        status = reason.isEmpty() ? 0 : 1;
+    }
+    if (m_options.json) {
+        WriteJson(CompareJson(comparison), QStringLiteral("compare"), status);
+    } else {
+        m_out << CompareText(comparison);
+    }
+    m_out.flush();
+    return status == 0 ? 0 : Fail(status, reason);
 }
 
 }  // namespace kestrova::runner

@@ -41,13 +41,17 @@ private:
     int FindMaxRate();
     int Sweep();
     int Preflight();
+    int Compare();
     int Fail(int status, const QString& reason);
+    /// Writes a JSON document with what every document carries (json_report.h).
+    void WriteJson(QJsonObject json, const QString& kind, int exitStatus);
     void ShowProgress(const QString& line);
     void EndProgress();
 
-    MeasurementResult RunOnce(const AppSettings& settings, double seconds, std::int64_t buffers);
-    QJsonObject SearchJson(const RateSearch& search) const;
+    MeasurementResult RunOnce(const AppSettings& settings, double seconds, std::int64_t buffers,
+                              const QString& label);
     RateSearch Search(const AppSettings& settings, const QString& label);
+    Confirmation Confirm(const AppSettings& settings, const RateSearch& search);
 
     SettingsStore& m_store;
     RunMaker m_makeRun;
@@ -58,6 +62,7 @@ private:
     bool m_progressShown = false;
     Measurement* m_current = nullptr;
     QString m_searchError;
+    QStringList m_arguments;
     RunnerOptions m_options;
     AppSettings m_settings;
 };

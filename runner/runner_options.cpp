@@ -85,7 +85,7 @@ QString ApplyMode(const Argument& arg, RunnerOptions& options, ParseState& state
 }
 
 // In the order --help shows them.
-const std::array<OptionRow, 11> kOptions = {{
+const std::array<OptionRow, 13> kOptions = {{
     {{"seconds", OptionValue::Required, "N",
       "run for N seconds (default 10; 3 per trial of a search)"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
@@ -130,6 +130,20 @@ const std::array<OptionRow, 11> kOptions = {{
          options.headroom = value;
          return error;
      }},
+    {{"confirm", OptionValue::Required, "N",
+      "with --find-max-rate: confirm the highest rate with a run of\n"
+      "N seconds, stepping down 20% at a time until one holds\n"
+      "(default 20; 0: no confirmation)"},
+     [](const Argument& arg, RunnerOptions& options, ParseState&) {
+         QString error = NeedsValue(arg);
+         const std::optional<double> value = ReadDecimal(arg.value, kSecondsText);
+         if (error.isEmpty() && !value) {
+             error = QStringLiteral("--confirm=%1: not a number of seconds").arg(arg.value);
+         }
+         options.confirmSeconds = value.value_or(0.0);
+         options.confirmGiven = true;
+         return error;
+     }},
     {{"sweep", OptionValue::Optional, "N,N,...",
       "search the highest rate for each samples-per-buffer value\n"
       "(default 10,100,1000,10000)"},
@@ -168,7 +182,9 @@ const std::array<OptionRow, 11> kOptions = {{
          }
          return QString();
      }},
-    {{"plot", OptionValue::Required, "FILE", "with --sweep: draw the map into FILE (.png or .svg)"},
+    {{"plot", OptionValue::Required, "FILE",
+      "with --sweep: draw the map into FILE (.png or .svg);\n"
+      "with --compare: the runs' distributions"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
          QString error = NeedsValue(arg);
          const QString lower = arg.value.toLower();
@@ -185,6 +201,13 @@ const std::array<OptionRow, 11> kOptions = {{
       "it watches how late the machine wakes a sleeping thread)"},
      [](const Argument& arg, RunnerOptions& options, ParseState& state) {
          return ApplyMode(arg, options, state, RunnerMode::Preflight);
+     }},
+    {{"compare", OptionValue::None, "",
+      "A.json B.json ...: set two or more saved runs (--json) side\n"
+      "by side: the settings that differ, the figures, percentiles,\n"
+      "verdicts and largest gaps, with the differences marked"},
+     [](const Argument& arg, RunnerOptions& options, ParseState& state) {
+         return ApplyMode(arg, options, state, RunnerMode::Compare);
      }},
     {{"version", OptionValue::None, "", "show the version"},
      [](const Argument&, RunnerOptions& options, ParseState& state) {
@@ -236,6 +259,10 @@ ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& op
                                  AppSettings& settings) {
     ParseState state;
     for (const QString& argument : arguments) {
+        if (options.mode == RunnerMode::Compare && !argument.startsWith(QLatin1String("--"))) {
+            options.compareFiles.append(argument);
+            continue;
+        }
         if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
             return {QStringLiteral("unexpected argument \"%1\" (options start with --; see --help)")
                         .arg(argument)};
@@ -262,13 +289,21 @@ ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& op
         }
     }
     if (state.modes > 1) {
-        return {QStringLiteral("--find-max-rate, --sweep and --preflight exclude each other")};
+        return {QStringLiteral(
+            "--find-max-rate, --sweep, --preflight and --compare exclude each other")};
     }
     if (options.seconds > 0.0 && options.buffers > 0) {
         return {QStringLiteral("give --seconds or --buffers, not both")};
     }
-    if (!options.plotFile.isEmpty() && options.mode != RunnerMode::Sweep) {
-        return {QStringLiteral("--plot needs --sweep")};
+    if (!options.plotFile.isEmpty() && options.mode != RunnerMode::Sweep &&
+        options.mode != RunnerMode::Compare) {
+        return {QStringLiteral("--plot needs --sweep or --compare")};
+    }
+    if (options.mode == RunnerMode::Compare && options.compareFiles.size() < 2) {
+        return {QStringLiteral("--compare needs two or more saved runs: --compare A.json B.json")};
+    }
+    if (options.confirmGiven && options.mode != RunnerMode::FindMaxRate) {
+        return {QStringLiteral("--confirm needs --find-max-rate")};
     }
     if (!options.vary.isEmpty() && options.mode != RunnerMode::Sweep) {
         return {QStringLiteral("--vary needs --sweep")};

@@ -13,18 +13,21 @@
 namespace kestrova::runner {
 
 /// What one call of the runner does.
-enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Help, Version };
+enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Compare, Help, Version };
 
 /// The command line of the runner, parsed. Durations in seconds.
 struct RunnerOptions {
     RunnerMode mode = RunnerMode::Measure;
     bool json = false;
-    double seconds = 0.0;      ///< 0: not given
-    std::int64_t buffers = 0;  ///< 0: not given
-    double headroom = 0.2;     ///< asked of every trial of a rate search
+    double seconds = 0.0;          ///< 0: not given
+    std::int64_t buffers = 0;      ///< 0: not given
+    double headroom = 0.2;         ///< asked of every trial of a rate search
+    double confirmSeconds = 20.0;  ///< each confirmation run of a rate search; 0: none
+    bool confirmGiven = false;
     QList<std::int32_t> sweepSamples{10, 100, 1000, 10000};
-    QStringList vary;  ///< flag keys whose combinations a sweep covers
-    QString plotFile;  ///< .png or .svg; empty: no picture
+    QStringList vary;          ///< flag keys whose combinations a sweep covers
+    QString plotFile;          ///< .png or .svg; empty: no picture
+    QStringList compareFiles;  ///< saved runs (--json) that --compare sets side by side
 };
 
 /// The seconds a measurement or a trial runs when neither --seconds nor --buffers is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_settings.h"
+#include "rate_search.h"
 
 #include <QList>
 #include <QPair>
@@ -40,6 +41,7 @@ struct SweepLine {
 /// The map of what the machine sustains, with where and when it was made.
 struct SweepResult {
     QList<SweepLine> lines;
+    QList<QList<RateSearch>> searches;  ///< per line, the search behind each point
     QString machine;
     QString date;
 };

@@ -48,6 +48,29 @@ PlacedText Place(const QFontMetricsF& metrics, const QString& text, QPointF anch
 }  // namespace
 
 SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFont& font) {
+    LinePlot plot;
+    plot.title = QStringLiteral("Highest sustained sampling rate");
+    plot.xTitle = QStringLiteral("Samples per buffer (log scale)");
+    plot.yTitle = QStringLiteral("Sustained samples per second (log scale)");
+    plot.legendTitle = QStringLiteral("Set-up");
+    for (const SweepLine& l : sweep.lines) {
+        LinePlot::Series series{l.label, {}};
+        for (const SweepPoint& p : l.points) {
+            QString text = QStringLiteral("%1").arg(p.headroom, 0, 'f', 2);
+            if (p.boundedByDevice) {
+                text += QStringLiteral(" dev");
+            }
+            series.points.append({double(p.sampleNumber), double(p.maxSamplingRate), text});
+        }
+        plot.lines.append(series);
+    }
+    plot.notes = {QStringLiteral("Numbers: headroom at the point"),
+                  QStringLiteral("dev: bounded by the device")};
+    plot.corner = QStringLiteral("%1, %2").arg(sweep.machine, sweep.date);
+    return LayOutLinePlot(plot, size, font);
+}
+
+SweepPlotLayout LayOutLinePlot(const LinePlot& data, QSize size, const QFont& font) {
     SweepPlotLayout layout;
     layout.size = size;
     const QFontMetricsF metrics(font);
@@ -55,21 +78,21 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
 
     // The decades the data spans, at least one in each direction.
     double xMin = 1e300, xMax = 0, yMin = 1e300, yMax = 0;
-    for (const SweepLine& l : sweep.lines) {
-        for (const SweepPoint& p : l.points) {
-            xMin = std::min(xMin, double(p.sampleNumber));
-            xMax = std::max(xMax, double(p.sampleNumber));
-            if (p.maxSamplingRate > 0) {
-                yMin = std::min(yMin, double(p.maxSamplingRate));
-                yMax = std::max(yMax, double(p.maxSamplingRate));
+    for (const LinePlot::Series& l : data.lines) {
+        for (const LinePlot::Point& p : l.points) {
+            xMin = std::min(xMin, p.x);
+            xMax = std::max(xMax, p.x);
+            if (p.y > 0) {
+                yMin = std::min(yMin, p.y);
+                yMax = std::max(yMax, p.y);
             }
         }
     }
     if (xMax <= 0) {
-        xMin = 10, xMax = 10000;
+        xMin = data.emptyXMin, xMax = data.emptyXMax;
     }
     if (yMax <= 0) {
-        yMin = 100, yMax = 1e6;
+        yMin = data.emptyYMin, yMax = data.emptyYMax;
     }
     const int x0 = static_cast<int>(std::floor(std::log10(xMin)));
     const int x1 = std::max(x0 + 1, static_cast<int>(std::ceil(std::log10(xMax))));
@@ -77,13 +100,16 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
     const int y1 = std::max(y0 + 1, static_cast<int>(std::ceil(std::log10(yMax))));
 
     // Margins: title on top, tick texts and axis titles left and below, legend right.
-    double legendWidth = metrics.horizontalAdvance(QStringLiteral("Set-up"));
-    for (const SweepLine& l : sweep.lines) {
-        legendWidth = std::max(legendWidth, metrics.horizontalAdvance(l.label));
+    double legendWidth = metrics.horizontalAdvance(data.legendTitle);
+    for (const LinePlot::Series& l : data.lines) {
+        legendWidth = std::max(legendWidth, metrics.horizontalAdvance(l.label) + line * 1.5);
     }
-    legendWidth += line * 2.5;
+    for (const QString& note : data.notes) {
+        legendWidth = std::max(legendWidth, metrics.horizontalAdvance(note));
+    }
+    legendWidth += line;
     // The labels of the rightmost points stand beside them: keep them clear of the legend.
-    const double labelWidth = metrics.horizontalAdvance(QStringLiteral("0.00 dev")) + line;
+    const double labelWidth = metrics.horizontalAdvance(data.widestPointLabel) + line;
     const double left = line * 2 + metrics.horizontalAdvance(QStringLiteral("10M")) + line;
     const double top = line * 3;
     const double bottom = line * 5;
@@ -102,8 +128,8 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
         return plot.bottom() - (std::log10(v) - yLow) / (yHigh - yLow) * plot.height();
     };
 
-    layout.title = Place(metrics, QStringLiteral("Highest sustained sampling rate"),
-                         QPointF(plot.center().x(), line), Qt::AlignHCenter | Qt::AlignTop);
+    layout.title = Place(metrics, data.title, QPointF(plot.center().x(), line),
+                         Qt::AlignHCenter | Qt::AlignTop);
     for (int e = x0; e <= x1; ++e) {
         const double x = xAt(std::pow(10, e));
         layout.xTickPositions.append(x);
@@ -116,28 +142,28 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
         layout.yTicks.append(Place(metrics, Decade(e), QPointF(plot.left() - line * 0.4, y),
                                    Qt::AlignRight | Qt::AlignVCenter));
     }
-    layout.xTitle = Place(metrics, QStringLiteral("Samples per buffer (log scale)"),
-                          QPointF(plot.center().x(), plot.bottom() + line * 1.8),
-                          Qt::AlignHCenter | Qt::AlignTop);
-    const QString yTitle = QStringLiteral("Sustained samples per second (log scale)");
+    layout.xTitle =
+        Place(metrics, data.xTitle, QPointF(plot.center().x(), plot.bottom() + line * 1.8),
+              Qt::AlignHCenter | Qt::AlignTop);
+    const QString& yTitle = data.yTitle;
     const double yTitleWidth = metrics.horizontalAdvance(yTitle);
     layout.yTitle = {yTitle,
                      QRectF(line * 0.5, plot.center().y() - yTitleWidth / 2, line, yTitleWidth)};
 
     QList<QRectF> placedLabels;
-    for (qsizetype i = 0; i < sweep.lines.size(); ++i) {
+    for (qsizetype i = 0; i < data.lines.size(); ++i) {
         SweepPlotLayout::Line drawn;
         drawn.color = kPalette[static_cast<std::size_t>(i) % kPalette.size()];
-        for (const SweepPoint& p : sweep.lines[i].points) {
-            if (p.maxSamplingRate <= 0) {
-                continue;  // nothing sustained: no place on a log scale
+        for (const LinePlot::Point& p : data.lines[i].points) {
+            if (p.y <= 0) {
+                continue;  // nothing to show (nothing sustained): no place on a log scale
             }
-            const QPointF at(xAt(p.sampleNumber), yAt(p.maxSamplingRate));
+            const QPointF at(xAt(p.x), yAt(p.y));
             drawn.points.append(at);
-            QString text = QStringLiteral("%1").arg(p.headroom, 0, 'f', 2);
-            if (p.boundedByDevice) {
-                text += QStringLiteral(" dev");
+            if (p.label.isEmpty()) {
+                continue;
             }
+            const QString& text = p.label;
             // Points of several set-ups often coincide (at the device's maximum): move a
             // label down until it overlaps no label placed before it.
             PlacedText label = Place(metrics, text, at + QPointF(line * 0.4, -line * 0.3),
@@ -159,25 +185,25 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
 
     const double legendX = plot.right() + labelWidth;
     double legendY = plot.top();
-    layout.legend.append(Place(metrics, QStringLiteral("Set-up"), QPointF(legendX, legendY),
-                               Qt::AlignLeft | Qt::AlignTop));
-    for (qsizetype i = 0; i < sweep.lines.size(); ++i) {
+    layout.legend.append(
+        Place(metrics, data.legendTitle, QPointF(legendX, legendY), Qt::AlignLeft | Qt::AlignTop));
+    for (qsizetype i = 0; i < data.lines.size(); ++i) {
         legendY += line * 1.4;
         layout.legendSwatches.append(QRectF(legendX, legendY + line * 0.25, line, line * 0.5));
-        layout.legend.append(Place(metrics, sweep.lines[i].label,
+        layout.legend.append(Place(metrics, data.lines[i].label,
                                    QPointF(legendX + line * 1.5, legendY),
                                    Qt::AlignLeft | Qt::AlignTop));
     }
     legendY += line * 2;
-    layout.legend.append(Place(metrics, QStringLiteral("Numbers: headroom at the point"),
-                               QPointF(legendX, legendY), Qt::AlignLeft | Qt::AlignTop));
-    layout.legend.append(Place(metrics, QStringLiteral("dev: bounded by the device"),
-                               QPointF(legendX, legendY + line * 1.2),
-                               Qt::AlignLeft | Qt::AlignTop));
+    for (qsizetype i = 0; i < data.notes.size(); ++i) {
+        layout.legend.append(Place(metrics, data.notes[i],
+                                   QPointF(legendX, legendY + line * 1.2 * i),
+                                   Qt::AlignLeft | Qt::AlignTop));
+    }
 
-    layout.corner = Place(metrics, QStringLiteral("%1, %2").arg(sweep.machine, sweep.date),
-                          QPointF(size.width() - line, size.height() - line * 0.5),
-                          Qt::AlignRight | Qt::AlignBottom);
+    layout.corner =
+        Place(metrics, data.corner, QPointF(size.width() - line, size.height() - line * 0.5),
+              Qt::AlignRight | Qt::AlignBottom);
     return layout;
 }
 
@@ -249,27 +275,56 @@ QImage DrawSweepPlot(const SweepPlotLayout& layout, const QFont& font) {
     return image;
 }
 
-QString SaveSweepPlot(const SweepResult& sweep, const QString& fileName) {
-    const QFont font(QStringLiteral("DejaVu Sans"), 11);
-    const SweepPlotLayout layout = LayOutSweepPlot(sweep, kSweepPlotSize, font);
+QFont PlotFont() {
+    return QFont(QStringLiteral("DejaVu Sans"), 11);
+}
+
+QString SavePlots(const QList<SweepPlotLayout>& layouts, const QFont& font,
+                  const QString& fileName) {
+    QSize size(0, 0);
+    for (const SweepPlotLayout& layout : layouts) {
+        size = QSize(std::max(size.width(), layout.size.width()),
+                     size.height() + layout.size.height());
+    }
+    const auto paint = [&](QPainter& painter) {
+        // Each plot paints its own ground; narrower ones leave a strip to whiten.
+        if (std::any_of(layouts.begin(), layouts.end(), [&](const SweepPlotLayout& layout) {
+                return layout.size.width() < size.width();
+            })) {
+            painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        }
+        for (const SweepPlotLayout& layout : layouts) {
+            PaintSweepPlot(painter, layout, font);
+            painter.translate(0, layout.size.height());
+        }
+    };
     if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
 #ifdef KESTROVA_HAS_SVG
         QSvgGenerator generator;
         generator.setFileName(fileName);
-        generator.setSize(layout.size);
-        generator.setViewBox(QRect(QPoint(0, 0), layout.size));
-        generator.setTitle(layout.title.text);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setTitle(layouts.isEmpty() ? QString() : layouts.first().title.text);
         QPainter painter(&generator);
-        PaintSweepPlot(painter, layout, font);
+        paint(painter);
         return painter.end() ? QString() : QStringLiteral("cannot write %1").arg(fileName);
 #else
         return QStringLiteral("this build draws PNG only (SVG needs qt6-svg-dev)");
 #endif
     }
-    if (!DrawSweepPlot(layout, font).save(fileName, "PNG")) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    if (!image.save(fileName, "PNG")) {
         return QStringLiteral("cannot write %1").arg(fileName);
     }
     return {};
+}
+
+QString SaveSweepPlot(const SweepResult& sweep, const QString& fileName) {
+    const QFont font = PlotFont();
+    return SavePlots({LayOutSweepPlot(sweep, kSweepPlotSize, font)}, font, fileName);
 }
 
 }  // namespace kestrova::runner

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -46,6 +47,33 @@ struct SweepPlotLayout {
     PlacedText corner;
 };
 
+/// What a picture of lines over two log scales shows: the sweep's map, and the
+/// distributions of saved runs set side by side.
+struct LinePlot {
+    QString title;
+    QString xTitle;
+    QString yTitle;
+    QString legendTitle;
+    struct Point {
+        double x = 0.0;
+        double y = 0.0;  ///< 0 or less: no place on a log scale (still counts for x)
+        QString label;   ///< beside the point; may be empty
+    };
+    struct Series {
+        QString label;
+        QList<Point> points;
+    };
+    QList<Series> lines;
+    QStringList notes;                                      ///< under the legend
+    QString corner;                                         ///< bottom right
+    QString widestPointLabel = QStringLiteral("0.00 dev");  ///< room kept right of the plot
+    /// The ranges shown when there is no point to show.
+    double emptyXMin = 10.0, emptyXMax = 1e4, emptyYMin = 100.0, emptyYMax = 1e6;
+};
+
+/// Lays a line plot out on a picture of `size` with `font`.
+SweepPlotLayout LayOutLinePlot(const LinePlot& plot, QSize size, const QFont& font);
+
 /// Lays the sweep out on a picture of `size` with `font`.
 SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFont& font);
 
@@ -55,9 +83,16 @@ void PaintSweepPlot(QPainter& painter, const SweepPlotLayout& layout, const QFon
 /// Draws the layout on an image of its size.
 QImage DrawSweepPlot(const SweepPlotLayout& layout, const QFont& font);
 
-/// Writes the picture to `fileName` (.png, or .svg when the build has SVG); returns an
-/// empty text or one line saying why it failed.
+/// Writes the layouts, one below the other, to `fileName` (.png, or .svg when the build
+/// has SVG); returns an empty text or one line saying why it failed.
+QString SavePlots(const QList<SweepPlotLayout>& layouts, const QFont& font,
+                  const QString& fileName);
+
+/// Writes the sweep's picture to `fileName` (SavePlots).
 QString SaveSweepPlot(const SweepResult& sweep, const QString& fileName);
+
+/// The font of the pictures.
+QFont PlotFont();
 
 /// The picture's size in pixels.
 inline constexpr QSize kSweepPlotSize{1200, 800};

@@ -14,6 +14,8 @@ packages=(
     # computes dependencies with dpkg-shlibdeps; lintian, the AppStream validator and
     # bash-completion (for trying the runner's completion).
     dpkg-dev lintian appstream bash-completion
+    # The runner's JSON against its schema in docs/ (tests/runner/validate_runner_json.py).
+    python3 python3-jsonschema
 )
 case "${1:-}" in
     --gui)

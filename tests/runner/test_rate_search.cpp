@@ -27,6 +27,34 @@ struct ScriptedMachine {
     }
 };
 
+/// Long runs on a machine that holds every rate up to `holds` and loses data above it
+/// after a second; between `holds` and `sustainedUpTo` (when higher) a run completes but
+/// its verdict is not sustained.
+struct ConfirmingMachine {
+    double holds;
+    double completesUpTo = 0.0;
+    QList<std::int32_t> rates{};
+    TrialOutcome operator()(std::int32_t rate) {
+        rates.append(rate);
+        if (rate <= holds) {
+            return {Outcome::Completed, 0.4, {}, true, 2.0};
+        }
+        if (rate <= completesUpTo) {
+            return {Outcome::Completed, 0.05, {}, false, 2.0};
+        }
+        return {Outcome::DataLost, 0.3, QStringLiteral("Data lost"), false, 1.0};
+    }
+};
+
+/// A search that found `maxSamplingRate` at `samples` per buffer.
+RateSearch FoundAt(std::int32_t maxSamplingRate, std::int32_t samples) {
+    RateSearch search;
+    search.maxSamplingRate = maxSamplingRate;
+    search.maxBufferRate = static_cast<double>(maxSamplingRate) / samples;
+    search.headroomAtMax = 0.25;
+    return search;
+}
+
 }  // namespace
 
 class TestRateSearch : public QObject {
@@ -103,6 +131,76 @@ private slots:
             FindMaxRate(10, 0.2, std::ref(machine), [&] { return machine.trials >= 2; });
         QCOMPARE(machine.trials, 2);
         QVERIFY(search.interrupted);
+    }
+
+    // The confirmation steps down 20% at a time from the search's answer until a run
+    // holds, and the lowest rate of the search is its last run.
+    void theConfirmationStepsDownUntilOneHolds_data() {
+        QTest::addColumn<int>("found");
+        QTest::addColumn<double>("holds");
+        QTest::addColumn<double>("completesUpTo");
+        QTest::addColumn<QList<std::int32_t>>("rates");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("holds at once")
+            << 50000 << 60000.0 << 0.0 << QList<std::int32_t>{50000} << QStringLiteral("held");
+        QTest::newRow("holds two steps down")
+            << 50000 << 35000.0 << 0.0 << QList<std::int32_t>{50000, 40000, 32000}
+            << QStringLiteral("held");
+        QTest::newRow("completes but not sustained")
+            << 50000 << 35000.0 << 45000.0 << QList<std::int32_t>{50000, 40000, 32000}
+            << QStringLiteral("held");
+        QTest::newRow("nothing holds")
+            << 250 << 10.0 << 0.0 << QList<std::int32_t>{250, 200, 160, 128, 102, 100}
+            << QStringLiteral("no rate held");
+        QTest::newRow("the lowest rate holds")
+            << 250 << 100.0 << 0.0 << QList<std::int32_t>{250, 200, 160, 128, 102, 100}
+            << QStringLiteral("held");
+    }
+    void theConfirmationStepsDownUntilOneHolds() {
+        QFETCH(int, found);
+        QFETCH(double, holds);
+        QFETCH(double, completesUpTo);
+        QFETCH(QList<std::int32_t>, rates);
+        QFETCH(QString, answer);
+        ConfirmingMachine machine{holds, completesUpTo};
+        const Confirmation confirmation =
+            ConfirmMaxRate(FoundAt(found, 10), 10, 20.0, std::ref(machine));
+        QCOMPARE(machine.rates, rates);
+        QCOMPARE(confirmation.runs.size(), rates.size());
+        QCOMPARE(confirmation.Answer(), answer);
+        QCOMPARE(confirmation.seconds, 20.0);
+        QCOMPARE(confirmation.lowestSamplingRate, 100);
+        for (const Trial& run : confirmation.runs) {
+            QCOMPARE(run.passed, run.samplingRate <= holds);
+            QCOMPARE(run.why.isEmpty(), run.passed);
+            if (!run.passed) {
+                QCOMPARE(run.why, run.samplingRate <= completesUpTo
+                                      ? QStringLiteral("not sustained")
+                                      : QStringLiteral("data lost: Data lost"));
+            }
+        }
+        if (answer == QLatin1String("held")) {
+            QCOMPARE(confirmation.heldSamplingRate, rates.last());
+            QCOMPARE(confirmation.heldSeconds, 2.0);
+            QCOMPARE(confirmation.heldHeadroom, 0.4);
+        } else {
+            QCOMPARE(confirmation.heldSamplingRate, 0);
+        }
+    }
+
+    // Nothing to confirm without an answer, and a stop ends the confirmation.
+    void aConfirmationNeedsAnAnswerAndStops() {
+        ConfirmingMachine machine{0.0};
+        const Confirmation none = ConfirmMaxRate(FoundAt(0, 10), 10, 20.0, std::ref(machine));
+        QVERIFY(none.runs.isEmpty());
+        QCOMPARE(none.Answer(), QStringLiteral("not confirmed"));
+
+        const Confirmation stopped = ConfirmMaxRate(FoundAt(50000, 10), 10, 20.0, std::ref(machine),
+                                                    [&] { return machine.rates.size() >= 2; });
+        QCOMPARE(machine.rates.size(), 2);
+        QVERIFY(stopped.interrupted);
+        QCOMPARE(stopped.Answer(), QStringLiteral("not confirmed"));
+        QCOMPARE(machine.rates.size(), 2);
     }
 };
 

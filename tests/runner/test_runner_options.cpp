@@ -58,6 +58,21 @@ private slots:
         QTest::newRow("seconds and buffers")
             << QStringList{QStringLiteral("--seconds=1"), QStringLiteral("--buffers=5")}
             << QStringLiteral("not both");
+        QTest::newRow("confirm without a search")
+            << QStringList{QStringLiteral("--confirm=5")} << QStringLiteral("--find-max-rate");
+        QTest::newRow("confirm negative")
+            << QStringList{QStringLiteral("--find-max-rate"), QStringLiteral("--confirm=-1")}
+            << QStringLiteral("--confirm=-1");
+        QTest::newRow("confirm not a number")
+            << QStringList{QStringLiteral("--find-max-rate"), QStringLiteral("--confirm=20s")}
+            << QStringLiteral("seconds");
+        QTest::newRow("compare one run")
+            << QStringList{QStringLiteral("--compare"), QStringLiteral("a.json")}
+            << QStringLiteral("two or more saved runs");
+        QTest::newRow("a file without --compare")
+            << QStringList{QStringLiteral("a.json"), QStringLiteral("--compare"),
+                           QStringLiteral("b.json")}
+            << QStringLiteral("unexpected argument \"a.json\"");
         QTest::newRow("value on a switch")
             << QStringList{QStringLiteral("--json=yes")} << QStringLiteral("--json");
     }
@@ -82,7 +97,8 @@ private slots:
              QStringLiteral("--WriteThrough=false"), QStringLiteral("--SampleOverhead=0.5"),
              QStringLiteral("--Driver=ZB7720"), QStringLiteral("--FileName=/data/run.dat"),
              QStringLiteral("--seconds=2.5"), QStringLiteral("--json"),
-             QStringLiteral("--find-max-rate"), QStringLiteral("--headroom=0.3")},
+             QStringLiteral("--find-max-rate"), QStringLiteral("--headroom=0.3"),
+             QStringLiteral("--confirm=2.5")},
             options, settings);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(settings.SampleNumber, 1000);
@@ -96,6 +112,36 @@ private slots:
         QVERIFY(options.json);
         QCOMPARE(options.mode, RunnerMode::FindMaxRate);
         QCOMPARE(options.headroom, 0.3);
+        QCOMPARE(options.confirmSeconds, 2.5);
+    }
+
+    void compareTakesTheFilesAfterIt() {
+        RunnerOptions options;
+        AppSettings settings = FreshSettings();
+        const ParseResult result = ParseRunnerArguments(
+            {QStringLiteral("--compare"), QStringLiteral("a.json"), QStringLiteral("b.json"),
+             QStringLiteral("--json"), QStringLiteral("c.json"), QStringLiteral("--plot=d.png")},
+            options, settings);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(options.mode, RunnerMode::Compare);
+        QCOMPARE(options.compareFiles,
+                 (QStringList{QStringLiteral("a.json"), QStringLiteral("b.json"),
+                              QStringLiteral("c.json")}));
+        QVERIFY(options.json);
+        QCOMPARE(options.plotFile, QStringLiteral("d.png"));
+    }
+
+    // A search confirms with runs of 20 s unless told otherwise; 0 asks for none.
+    void confirmationLength() {
+        RunnerOptions options;
+        AppSettings settings = FreshSettings();
+        QVERIFY(ParseRunnerArguments({QStringLiteral("--find-max-rate")}, options, settings).ok());
+        QCOMPARE(options.confirmSeconds, 20.0);
+        QVERIFY(
+            ParseRunnerArguments({QStringLiteral("--find-max-rate"), QStringLiteral("--confirm=0")},
+                                 options, settings)
+                .ok());
+        QCOMPARE(options.confirmSeconds, 0.0);
     }
 
     void sweepTakesItsListAndSwitches() {

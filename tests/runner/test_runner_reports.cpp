@@ -4,7 +4,7 @@
 // controls, a recording writer and a counter that moves a fixed step per reading, so every
 // figure is the same at every run. What the runner measures with its own clock (the gaps
 // between passes, its cost, the elapsed time) and what it reads from the machine (system,
-// preflight) is masked with "#".
+// preflight) and the build's version are masked with "#".
 //
 // KESTROVA_WRITE_REPORTS=1 writes the texts instead of comparing (after a change that
 // means to change them).
@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -129,6 +130,7 @@ QString MaskJson(const QString& text) {
     json.insert(QStringLiteral("system"), masked);
     json.insert(QStringLiteral("preflight"), masked);
     json.insert(QStringLiteral("measuringCost"), masked);
+    json.insert(QStringLiteral("toolVersion"), masked);
     QJsonObject verdict = json.value(QStringLiteral("verdict")).toObject();
     QJsonObject gap = verdict.value(QStringLiteral("largestGap")).toObject();
     for (const char* key : {"gap_ms", "at_s", "inPass_ms", "waiting_ms", "filledBy"}) {
@@ -137,6 +139,64 @@ QString MaskJson(const QString& text) {
     verdict.insert(QStringLiteral("largestGap"), gap);
     json.insert(QStringLiteral("verdict"), verdict);
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+}
+
+/// A search's or a sweep's JSON with what the runner reads from the machine, and the
+/// length of the confirmation runs (timed by the runner's clock), masked.
+QString MaskSearchJson(const QString& text) {
+    QJsonObject json = QJsonDocument::fromJson(text.toUtf8()).object();
+    json.insert(QStringLiteral("system"), QStringLiteral("#"));
+    json.insert(QStringLiteral("toolVersion"), QStringLiteral("#"));
+    if (json.contains(QStringLiteral("confirmation"))) {
+        QJsonObject confirmation = json.value(QStringLiteral("confirmation")).toObject();
+        QJsonArray runs = confirmation.value(QStringLiteral("runs")).toArray();
+        for (QJsonValueRef run : runs) {
+            QJsonObject masked = run.toObject();
+            masked.insert(QStringLiteral("elapsed_s"), QStringLiteral("#"));
+            run = masked;
+        }
+        confirmation.insert(QStringLiteral("runs"), runs);
+        confirmation.insert(QStringLiteral("confirmed_s"), QStringLiteral("#"));
+        json.insert(QStringLiteral("confirmation"), confirmation);
+    }
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+}
+
+/// A sweep's heading names the machine and the date; a confirmation's runs last as long
+/// as the runner's clock says.
+QString MaskSearchText(QString text) {
+    static const QRegularExpression kHeading(QStringLiteral("( asked; )[^\\n]*\\n"));
+    static const QRegularExpression kRunLength(
+        QStringLiteral("^( +\\d+ +\\S+ +\\d+ +\\S+ +\\S+) +\\S+(  (held|not sustained|\\w+:))"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression kHeldFor(QStringLiteral("( held for )\\S+( s)"));
+    text.replace(kHeading, QStringLiteral("\\1#\n"));
+    text.replace(kRunLength, QStringLiteral("\\1        #\\2"));
+    text.replace(kHeldFor, QStringLiteral("\\1#\\2"));
+    return text;
+}
+
+/// Compares `got` with the text kept in reports/ under the current data tag, line by
+/// line, or writes it there with KESTROVA_WRITE_REPORTS=1.
+void CompareWithReport(const QString& got) {
+    const QString path =
+        QStringLiteral(KESTROVA_REPORTS_DIR "/%1.txt").arg(QLatin1String(QTest::currentDataTag()));
+    QFile file(path);
+    if (qEnvironmentVariableIntValue("KESTROVA_WRITE_REPORTS") == 1) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(got.toUtf8());
+        return;
+    }
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QString expected = QString::fromUtf8(file.readAll());
+    if (got != expected) {
+        const QStringList a = got.split(QLatin1Char('\n'));
+        const QStringList b = expected.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
+            QCOMPARE(a[i], b[i]);
+        }
+        QCOMPARE(a.size(), b.size());
+    }
 }
 
 /// Runs the runner's command once on scripted parts.
@@ -225,28 +285,45 @@ private slots:
                                         step, openFailure);
         QCOMPARE(json.status, text.status);
         QCOMPARE(json.err, text.err);
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8())[QStringLiteral("exitStatus")].toInt(-1),
+                 json.status);
 
         const QString got = QStringLiteral("exit %1\nstderr: %2\n--- text\n%3--- json\n%4")
                                 .arg(text.status)
                                 .arg(text.err, MaskText(text.out), MaskJson(json.out));
-        const QString path = QStringLiteral(KESTROVA_REPORTS_DIR "/%1.txt")
-                                 .arg(QLatin1String(QTest::currentDataTag()));
-        QFile file(path);
-        if (qEnvironmentVariableIntValue("KESTROVA_WRITE_REPORTS") == 1) {
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(got.toUtf8());
-            return;
-        }
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-        const QString expected = QString::fromUtf8(file.readAll());
-        if (got != expected) {
-            const QStringList a = got.split(QLatin1Char('\n'));
-            const QStringList b = expected.split(QLatin1Char('\n'));
-            for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
-                QCOMPARE(a[i], b[i]);
-            }
-            QCOMPARE(a.size(), b.size());
-        }
+        CompareWithReport(got);
+    }
+
+    // A rate search and a sweep over scripted trials: every trial runs the scripted
+    // driver for a fixed number of buffers, so where the search closes is the same at
+    // every run.
+    void scriptedSearches_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("step");
+        QTest::newRow("search") << QStringList{QStringLiteral("--find-max-rate"),
+                                               QStringLiteral("--buffers=20"),
+                                               QStringLiteral("--confirm=0.2"),
+                                               QStringLiteral("--SampleNumber=10"),
+                                               QStringLiteral("--DisableDiskStream=0")}
+                                << 137;
+        QTest::newRow("sweep") << QStringList{QStringLiteral("--sweep=10,1000"),
+                                              QStringLiteral("--vary=DisableDiskStream"),
+                                              QStringLiteral("--buffers=20")}
+                               << 211;
+    }
+    void scriptedSearches() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, step);
+        const Output text = RunScripted(arguments, {}, step, QString());
+        const Output json =
+            RunScripted(arguments + QStringList{QStringLiteral("--json")}, {}, step, QString());
+        QCOMPARE(json.status, text.status);
+        QCOMPARE(json.err, text.err);
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8())[QStringLiteral("exitStatus")].toInt(-1),
+                 json.status);
+        CompareWithReport(QStringLiteral("exit %1\nstderr: %2\n--- text\n%3--- json\n%4")
+                              .arg(text.status)
+                              .arg(text.err, MaskSearchText(text.out), MaskSearchJson(json.out)));
     }
 };
 

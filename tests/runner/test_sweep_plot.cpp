@@ -93,6 +93,19 @@ private slots:
         QVERIFY(!layout.lines[0].labels[2].box.intersects(layout.lines[1].labels[1].box));
     }
 
+    // A sweep of the stored settings alone has a short legend: the notes under it, wider
+    // than its lines, still fit on the picture.
+    void notesWiderThanTheLegendFit() {
+        SweepResult sweep = ScriptedSweep();
+        sweep.lines = {{QStringLiteral("stored settings"), {{10, 120000, 0.31, false}}}};
+        const SweepPlotLayout layout =
+            LayOutSweepPlot(sweep, kSweepPlotSize, QFont(QStringLiteral("DejaVu Sans"), 11));
+        const QRectF image(QPointF(0, 0), QSizeF(kSweepPlotSize));
+        for (const PlacedText& text : layout.legend) {
+            QVERIFY2(image.contains(text.box), qPrintable(text.text));
+        }
+    }
+
     void savesAPictureOfTheLayoutSize() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("map.png"));
