@@ -51,10 +51,10 @@ QString AcrossCpus(const QStringList& cpus, const QString& relative) {
 }
 
 PreflightCheck Ok(const QString& name, const QString& value) {
-    return {name, true, value, {}};
+    return {name, true, value, {}, {}};
 }
 PreflightCheck Warn(const QString& name, const QString& value, const QString& fix) {
-    return {name, false, value, fix};
+    return {name, false, value, fix, {}};
 }
 
 QString Bytes(std::int64_t bytes) {
@@ -370,26 +370,57 @@ PreflightCheck WakeUpCheck(const WakeUpLateness& wake, const AppSettings& settin
     // Stalls of the whole machine: a thread asleep to a deadline is woken late by as long
     // as the machine ran something else. The run's ring has to absorb such a stall.
     const double periodMs = BufferPeriodMs(settings);
-    const double ringMs = RingAbsorbsMs(settings);
+    const double ringMs = wake.ringMs;
     const QString name = QStringLiteral("Timer wake-ups");
-    const QString value =
-        QStringLiteral("latest %1 ms late at %2 s, over %3 wake-ups; the ring absorbs %4 ms")
-            .arg(wake.worstMs, 0, 'f', 1)
+    const auto us = [](double value) { return QString::number(value, 'f', 0); };
+    QString value =
+        QStringLiteral(
+            "p50 %1 us, p99 %2 us, p99.9 %3 us, max %4 us at %5 s, over "
+            "%6 wake-ups in %7 s; ")
+            .arg(us(wake.p50Us), us(wake.p99Us), us(wake.p999Us), us(wake.worstMs * 1e3))
             .arg(wake.worstAtSeconds, 0, 'f', 1)
             .arg(wake.wakes)
-            .arg(ringMs, 0, 'f', 1);
-    if (settings.SamplingRate <= 0 || periodMs <= 0.0 || wake.worstMs <= ringMs / 2.0) {
-        return Ok(name, value);
+            .arg(wake.watchedSeconds, 0, 'f', 1);
+    value += ringMs > 0.0 ? QStringLiteral(
+                                "later than half the ring (%1 ms): %2, later than the ring "
+                                "(%3 ms): %4")
+                                .arg(ringMs / 2.0, 0, 'f', 1)
+                                .arg(wake.laterThanHalfRing)
+                                .arg(ringMs, 0, 'f', 1)
+                                .arg(wake.laterThanRing)
+                          : QStringLiteral("no ring to compare with (no sampling rate)");
+    const QJsonObject figures{
+        {QStringLiteral("unit"), QStringLiteral("us")},
+        {QStringLiteral("p50"), std::round(wake.p50Us)},
+        {QStringLiteral("p99"), std::round(wake.p99Us)},
+        {QStringLiteral("p99_9"), std::round(wake.p999Us)},
+        {QStringLiteral("max"), std::round(wake.worstMs * 1e3)},
+        {QStringLiteral("maxAt_s"), wake.worstAtSeconds},
+        {QStringLiteral("wakeUps"), wake.wakes},
+        {QStringLiteral("watched_s"), wake.watchedSeconds},
+        {QStringLiteral("ring_ms"),
+         ringMs > 0.0 ? QJsonValue(ringMs) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("laterThanRing"), static_cast<qint64>(wake.laterThanRing)},
+        {QStringLiteral("laterThanHalfRing"), static_cast<qint64>(wake.laterThanHalfRing)},
+    };
+    if (!(ringMs > 0.0) || !(periodMs > 0.0) || wake.laterThanHalfRing == 0) {
+        PreflightCheck check = Ok(name, value);
+        check.figures = figures;
+        return check;
     }
     // Twice the stall seen, in whole buffers: the stalls of a busy machine vary.
     const auto buffers = static_cast<qint64>(std::ceil(2.0 * wake.worstMs / periodMs));
-    return Warn(name, value,
-                QStringLiteral("this machine stopped a waiting thread for %1 ms: raise "
-                               "BufferNumber to %2 or more, or measure on a machine that is "
-                               "not shared (a virtual machine stops while its host runs "
-                               "other work)")
-                    .arg(wake.worstMs, 0, 'f', 1)
-                    .arg(buffers));
+    PreflightCheck check =
+        Warn(name, value,
+             QStringLiteral("this machine stopped a waiting thread for more than half the ring %1 "
+                            "times, up to %2 ms: raise BufferNumber to %3 or more, or measure on a "
+                            "machine that is not shared (a virtual machine stops while its host "
+                            "runs other work)")
+                 .arg(wake.laterThanHalfRing)
+                 .arg(wake.worstMs, 0, 'f', 1)
+                 .arg(buffers));
+    check.figures = figures;
+    return check;
 }
 
 QJsonArray PreflightJson(const QList<PreflightCheck>& checks, bool brief) {
@@ -401,6 +432,9 @@ QJsonArray PreflightJson(const QList<PreflightCheck>& checks, bool brief) {
             {QStringLiteral("value"), check.value}};
         if (!check.ok || !brief) {
             item.insert(QStringLiteral("fix"), check.fix);
+        }
+        if (!check.figures.isEmpty()) {
+            item.insert(QStringLiteral("figures"), check.figures);
         }
         array.append(item);
     }

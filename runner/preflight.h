@@ -5,6 +5,7 @@
 #include "wake_ups.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,7 @@ struct PreflightCheck {
     bool ok = true;
     QString value;
     QString fix;
+    QJsonObject figures;  ///< the value's numbers for JSON, where it has several; or empty
 };
 
 /// What the checks read: the /sys and /proc roots (a scripted folder in the tests), the
@@ -37,9 +39,10 @@ PreflightInputs PreflightInputsFor(const AppSettings& settings, double seconds);
 /// Reads every check; changes nothing.
 QList<PreflightCheck> RunPreflight(const PreflightInputs& inputs);
 
-/// "Timer wake-ups": how late the machine woke a sleeping thread (MeasureWakeUps) against
-/// the time the ring of these settings absorbs (BufferNumber x buffer period). A stall
-/// longer than half of it warns, with the BufferNumber that absorbs twice the stall seen.
+/// "Timer wake-ups": how late the machine woke a sleeping thread (MeasureWakeUps against
+/// RingAbsorbsMs of the same settings): p50, p99, p99.9 and the largest lateness in µs,
+/// and how many wake-ups came later than the ring absorbs and than half of it. A stall
+/// longer than half the ring warns, with the BufferNumber that absorbs twice the stall.
 PreflightCheck WakeUpCheck(const WakeUpLateness& wake, const AppSettings& settings);
 
 /// The checks as JSON; `brief` leaves out the fixes of the checks that are ok.

@@ -5,6 +5,7 @@
 #include "preflight.h"
 #include "run.h"
 #include "settings_store.h"
+#include "stall_report.h"
 #include "sweep.h"
 #include "sweep_plot.h"
 #include "system_info.h"
@@ -312,7 +313,8 @@ int RunnerCommand::Sweep() {
 int RunnerCommand::Preflight() {
     const double seconds = m_options.seconds > 0.0 ? m_options.seconds : kDefaultMeasureSeconds;
     QList<PreflightCheck> checks = RunPreflight(PreflightInputsFor(m_settings, seconds));
-    checks.append(WakeUpCheck(MeasureWakeUps(kWakeUpSeconds), m_settings));
+    checks.append(WakeUpCheck(MeasureWakeUps(m_options.preflightSeconds, RingAbsorbsMs(m_settings)),
+                              m_settings));
     if (m_options.json) {
         m_out << QJsonDocument(
                      QJsonObject{{QStringLiteral("preflight"), PreflightJson(checks, false)},

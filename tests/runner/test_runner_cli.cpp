@@ -104,6 +104,7 @@ private slots:
         QTest::newRow("bad number") << QStringList{QStringLiteral("--SamplingRate=fast")};
         QTest::newRow("missing value") << QStringList{QStringLiteral("--BufferNumber")};
         QTest::newRow("out of range") << QStringList{QStringLiteral("--DisplayType=7")};
+        QTest::newRow("preflight of no time") << QStringList{QStringLiteral("--preflight=0")};
     }
     void badOptionsExitTwoWithOneLine() {
         QFETCH(QStringList, arguments);

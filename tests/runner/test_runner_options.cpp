@@ -60,6 +60,12 @@ private slots:
             << QStringLiteral("not both");
         QTest::newRow("value on a switch")
             << QStringList{QStringLiteral("--json=yes")} << QStringLiteral("--json");
+        for (const char* bad : {"0", "-5", "abc", "1e3", "86400.5", "inf", ""}) {
+            QTest::addRow("preflight=%s", bad)
+                << QStringList{QStringLiteral("--preflight=") + QLatin1String(bad)}
+                << QStringLiteral("--preflight=%1: not a number of seconds above 0 and up to 86400")
+                       .arg(QLatin1String(bad));
+        }
     }
     void badInputIsRefused() {
         QFETCH(QStringList, arguments);
@@ -96,6 +102,26 @@ private slots:
         QVERIFY(options.json);
         QCOMPARE(options.mode, RunnerMode::FindMaxRate);
         QCOMPARE(options.headroom, 0.3);
+    }
+
+    // A bare --preflight watches the wake-ups for 5 s; a value sets a longer or shorter look.
+    void preflightTakesItsSeconds_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("bare") << "--preflight" << 5.0;
+        QTest::newRow("longer") << "--preflight=60" << 60.0;
+        QTest::newRow("fraction") << "--preflight=0.5" << 0.5;
+        QTest::newRow("a day") << "--preflight=86400" << 86400.0;
+    }
+    void preflightTakesItsSeconds() {
+        QFETCH(QString, argument);
+        QFETCH(double, seconds);
+        RunnerOptions options;
+        AppSettings settings = FreshSettings();
+        const ParseResult result = ParseRunnerArguments({argument}, options, settings);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(options.mode, RunnerMode::Preflight);
+        QCOMPARE(options.preflightSeconds, seconds);
     }
 
     void sweepTakesItsListAndSwitches() {
