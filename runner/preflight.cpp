@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,7 +64,63 @@ QString Bytes(std::int64_t bytes) {
     return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
 }
 
+QString LockedMemoryText(const ProcessPrivileges& privileges) {
+    const QString amount = privileges.capIpcLock ? QStringLiteral("any amount (CAP_IPC_LOCK)")
+                           : privileges.memlockBytes < 0 ? QStringLiteral("any amount (no limit)")
+                           : privileges.memlockBytes >= 1'000'000
+                               ? Bytes(privileges.memlockBytes)
+                               : QStringLiteral("%1 kB").arg(
+                                     static_cast<double>(privileges.memlockBytes) / 1e3, 0, 'f', 1);
+    return QStringLiteral("not used by the program; this process may lock %1").arg(amount);
+}
+
+QString RealTimeText(const ProcessPrivileges& privileges) {
+    const QString priority =
+        privileges.capSysNice   ? QStringLiteral("up to 99 (CAP_SYS_NICE)")
+        : privileges.rtprio < 0 ? QStringLiteral("up to 99 (no limit)")
+        : privileges.rtprio > 0
+            ? QStringLiteral("up to %1").arg(std::min<std::int64_t>(privileges.rtprio, 99))
+            : QStringLiteral("none (limit 0)");
+    return QStringLiteral(
+               "not used by the program (its threads run at normal priority); this "
+               "process may use %1")
+        .arg(priority);
+}
+
 }  // namespace
+
+ProcessPrivileges ReadProcessPrivileges(const SystemRoots& roots) {
+    ProcessPrivileges may;
+    const auto limit = [](int resource) -> std::int64_t {
+        rlimit value{};
+        if (::getrlimit(resource, &value) != 0) {
+            return 0;
+        }
+        return value.rlim_cur == RLIM_INFINITY ? -1 : static_cast<std::int64_t>(value.rlim_cur);
+    };
+    may.memlockBytes = limit(RLIMIT_MEMLOCK);
+    may.rtprio = limit(RLIMIT_RTPRIO);
+    // The effective capabilities decide, not the user: root in a container may lack both,
+    // and a user may hold one without being root.
+    bool read = false;
+    for (const QString& line :
+         ReadText(roots.proc + QStringLiteral("/self/status")).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("CapEff:"))) {
+            bool ok = false;
+            const qulonglong bits = line.mid(7).trimmed().toULongLong(&ok, 16);
+            if (ok) {
+                read = true;
+                may.capIpcLock = (bits >> 14) & 1U;  // CAP_IPC_LOCK
+                may.capSysNice = (bits >> 23) & 1U;  // CAP_SYS_NICE
+            }
+        }
+    }
+    if (!read && ::geteuid() == 0) {
+        may.capIpcLock = true;
+        may.capSysNice = true;
+    }
+    return may;
+}
 
 PreflightInputs PreflightInputsFor(const AppSettings& settings, double seconds) {
     PreflightInputs inputs;
@@ -73,6 +132,7 @@ PreflightInputs PreflightInputsFor(const AppSettings& settings, double seconds) 
     }
     const QStorageInfo storage(inputs.dataFolder);
     inputs.freeBytes = storage.isValid() ? storage.bytesAvailable() : -1;
+    inputs.privileges = ReadProcessPrivileges(inputs.roots);
     return inputs;
 }
 
@@ -195,41 +255,11 @@ QList<PreflightCheck> RunPreflight(const PreflightInputs& in) {
                                           "(GRUB_CMDLINE_LINUX in /etc/default/grub)")));
     }
 
-    // Limits of this process: locked memory keeps buffers out of swap, a real-time
-    // priority lets a run outrank other work.
-    QString memlock;
-    QString rtprio;
-    for (const QString& line :
-         ReadText(proc + QStringLiteral("/self/limits")).split(QLatin1Char('\n'))) {
-        const QStringList fields =
-            line.split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
-        if (fields.size() >= 2 && fields[0] == QLatin1String("Max locked memory")) {
-            memlock = fields[1];
-        } else if (fields.size() >= 2 && fields[0] == QLatin1String("Max realtime priority")) {
-            rtprio = fields[1];
-        }
-    }
-    if (memlock.isEmpty()) {
-        checks.append(Ok(QStringLiteral("Locked memory limit"), QStringLiteral("not reported")));
-    } else if (memlock == QLatin1String("unlimited") ||
-               memlock.toLongLong() >= 256LL * 1024 * 1024) {
-        checks.append(Ok(QStringLiteral("Locked memory limit"), memlock));
-    } else {
-        checks.append(
-            Warn(QStringLiteral("Locked memory limit"), memlock + QStringLiteral(" bytes"),
-                 QStringLiteral("raise memlock in /etc/security/limits.conf "
-                                "(\"@yourgroup - memlock unlimited\") and log in again")));
-    }
-    if (rtprio.isEmpty()) {
-        checks.append(
-            Ok(QStringLiteral("Real-time priority limit"), QStringLiteral("not reported")));
-    } else if (rtprio == QLatin1String("unlimited") || rtprio.toInt() > 0) {
-        checks.append(Ok(QStringLiteral("Real-time priority limit"), rtprio));
-    } else {
-        checks.append(Warn(QStringLiteral("Real-time priority limit"), rtprio,
-                           QStringLiteral("allow rtprio in /etc/security/limits.conf "
-                                          "(\"@yourgroup - rtprio 95\") and log in again")));
-    }
+    // Locked memory and a real-time priority: the program asks for neither (its threads
+    // run at normal priority, its memory may be swapped), so raising the limits changes
+    // nothing and is not advised. What this process may do is shown for the record.
+    checks.append(Ok(QStringLiteral("Locked memory"), LockedMemoryText(in.privileges)));
+    checks.append(Ok(QStringLiteral("Real-time priority"), RealTimeText(in.privileges)));
 
     // Swap: a page of the run swapped out is a stall of milliseconds.
     const QStringList swaps =

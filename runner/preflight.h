@@ -23,14 +23,29 @@ struct PreflightCheck {
     QJsonObject figures;  ///< the value's numbers for JSON, where it has several; or empty
 };
 
+/// What this process may do beyond an ordinary one: lock memory and raise a thread to a
+/// real-time priority. A capability or the root user lets a process do either whatever
+/// its limit says (a limit of 0 does not stop root).
+struct ProcessPrivileges {
+    std::int64_t memlockBytes = 0;  ///< the soft locked-memory limit; -1: unlimited
+    std::int64_t rtprio = 0;        ///< the soft real-time priority limit; -1: unlimited
+    bool capIpcLock = false;        ///< CAP_IPC_LOCK in effect (or root, where unreadable)
+    bool capSysNice = false;        ///< CAP_SYS_NICE in effect (or root, where unreadable)
+};
+
+/// This process's limits (getrlimit) and capabilities (CapEff in <proc>/self/status; the
+/// effective user 0 where that cannot be read).
+ProcessPrivileges ReadProcessPrivileges(const SystemRoots& roots);
+
 /// What the checks read: the /sys and /proc roots (a scripted folder in the tests), the
-/// data file's folder, and the bytes a planned run writes against the free bytes there
-/// (-1: unknown).
+/// data file's folder, the bytes a planned run writes against the free bytes there
+/// (-1: unknown), and what this process may do.
 struct PreflightInputs {
     SystemRoots roots;
     QString dataFolder;
     std::int64_t plannedBytes = 0;
     std::int64_t freeBytes = -1;
+    ProcessPrivileges privileges;
 };
 
 /// The inputs of this machine for a run of `seconds` with these settings.

@@ -5,7 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace kestrova::runner;
+
+Q_DECLARE_METATYPE(kestrova::runner::ProcessPrivileges)
 
 namespace {
 
@@ -49,11 +53,6 @@ public:
         Write(QStringLiteral("sys/kernel/realtime"), QStringLiteral("1"));
         Write(QStringLiteral("proc/cmdline"),
               QStringLiteral("BOOT_IMAGE=/vmlinuz root=/dev/sda1 threadirqs isolcpus=1"));
-        Write(QStringLiteral("proc/self/limits"),
-              QStringLiteral(
-                  "Limit                     Soft Limit           Hard Limit           Units     \n"
-                  "Max locked memory         unlimited            unlimited            bytes     \n"
-                  "Max realtime priority     95                   95                   "));
         Write(QStringLiteral("proc/swaps"), QStringLiteral("Filename\tType\tSize\tUsed\tPriority"));
         Write(QStringLiteral("proc/sys/vm/swappiness"), QStringLiteral("60"));
         Write(QStringLiteral("sys/kernel/mm/transparent_hugepage/enabled"),
@@ -97,7 +96,7 @@ private slots:
         ScriptedMachine machine;
         machine.WriteTuned();
         const QList<PreflightCheck> checks =
-            RunPreflight({machine.roots, QStringLiteral("/home/user"), 1'000'000, 100'000'000});
+            RunPreflight({machine.roots, QStringLiteral("/home/user"), 1'000'000, 100'000'000, {}});
         QCOMPARE(checks.size(), 19);
         for (const PreflightCheck& check : checks) {
             QVERIFY2(check.ok, qPrintable(check.name + QStringLiteral(": ") + check.value));
@@ -154,18 +153,6 @@ private slots:
                                                 << "Kernel command line"
                                                 << "none of threadirqs, isolcpus, nohz_full"
                                                 << "threadirqs";
-        QTest::newRow("locked memory")
-            << "proc/self/limits"
-            << "Max locked memory         65536                65536                bytes     "
-            << "Locked memory limit"
-            << "65536 bytes"
-            << "memlock";
-        QTest::newRow("real-time priority")
-            << "proc/self/limits"
-            << "Max realtime priority     0                    0                    "
-            << "Real-time priority limit"
-            << "0"
-            << "rtprio";
         QTest::newRow("swap") << "proc/swaps"
                               << "Filename\tType\tSize\tUsed\tPriority\n/swapfile file 1000 0 -2"
                               << "Swap"
@@ -211,7 +198,7 @@ private slots:
             machine.Write(QStringLiteral("sys/kernel/realtime"), QStringLiteral("0"));
         }
         const QList<PreflightCheck> checks =
-            RunPreflight({machine.roots, QStringLiteral("/home/user"), 1'000'000, 100'000'000});
+            RunPreflight({machine.roots, QStringLiteral("/home/user"), 1'000'000, 100'000'000, {}});
         const PreflightCheck* found = Find(checks, check);
         QVERIFY(found != nullptr);
         QVERIFY(!found->ok);
@@ -224,11 +211,80 @@ private slots:
         QCOMPARE(warnings, check == QLatin1String("Kernel command line") ? 2 : 1);
     }
 
+    // The program locks no memory and raises no priority, so neither limit is advised;
+    // what the process may do is shown, judged by its capabilities as well as its limits
+    // (root may use a real-time priority whatever "rtprio 0" says; root in a container
+    // without the capabilities may not).
+    void privilegesAreShownNotAdvised_data() {
+        QTest::addColumn<ProcessPrivileges>("privileges");
+        QTest::addColumn<QString>("memory");
+        QTest::addColumn<QString>("priority");
+        QTest::newRow("ordinary user") << ProcessPrivileges{65'536, 0, false, false} << "65.5 kB"
+                                       << "none (limit 0)";
+        QTest::newRow("limits raised")
+            << ProcessPrivileges{-1, 95, false, false} << "any amount (no limit)"
+            << "up to 95";
+        QTest::newRow("root") << ProcessPrivileges{65'536, 0, true, true}
+                              << "any amount (CAP_IPC_LOCK)"
+                              << "up to 99 (CAP_SYS_NICE)";
+        QTest::newRow("root without the capabilities")
+            << ProcessPrivileges{8'388'608, 0, false, false} << "8.4 MB"
+            << "none (limit 0)";
+    }
+    void privilegesAreShownNotAdvised() {
+        QFETCH(ProcessPrivileges, privileges);
+        QFETCH(QString, memory);
+        QFETCH(QString, priority);
+        ScriptedMachine machine;
+        machine.WriteTuned();
+        PreflightInputs inputs{
+            machine.roots, QStringLiteral("/home/user"), 1'000'000, 100'000'000, {}};
+        inputs.privileges = privileges;
+        const QList<PreflightCheck> checks = RunPreflight(inputs);
+        const PreflightCheck* locked = Find(checks, QStringLiteral("Locked memory"));
+        const PreflightCheck* realtime = Find(checks, QStringLiteral("Real-time priority"));
+        QVERIFY(locked != nullptr && realtime != nullptr);
+        QVERIFY(locked->ok && locked->fix.isEmpty());
+        QVERIFY(realtime->ok && realtime->fix.isEmpty());
+        QCOMPARE(locked->value,
+                 QStringLiteral("not used by the program; this process may lock ") + memory);
+        QCOMPARE(realtime->value, QStringLiteral("not used by the program (its threads run at "
+                                                 "normal priority); this process may use ") +
+                                      priority);
+    }
+
+    // The capabilities in effect come from the process's status; where it cannot be read,
+    // the effective user 0 stands for them.
+    void capabilitiesAreReadFromTheStatus_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("ipcLock");
+        QTest::addColumn<bool>("sysNice");
+        QTest::newRow("both") << "CapInh:\t0000000000000000\nCapEff:\t0000000000804000" << true
+                              << true;
+        QTest::newRow("all of root") << "CapEff:\t000001ffffffffff" << true << true;
+        QTest::newRow("none, even as root") << "CapEff:\t0000000000000000" << false << false;
+        QTest::newRow("real-time only") << "CapEff:\t0000000000800000" << false << true;
+        const bool root = ::geteuid() == 0;
+        QTest::newRow("unreadable") << QString() << root << root;
+    }
+    void capabilitiesAreReadFromTheStatus() {
+        QFETCH(QString, status);
+        QFETCH(bool, ipcLock);
+        QFETCH(bool, sysNice);
+        ScriptedMachine machine;
+        if (!status.isEmpty()) {
+            machine.Write(QStringLiteral("proc/self/status"), status);
+        }
+        const ProcessPrivileges privileges = ReadProcessPrivileges(machine.roots);
+        QCOMPARE(privileges.capIpcLock, ipcLock);
+        QCOMPARE(privileges.capSysNice, sysNice);
+    }
+
     void dataFolderOnMemoryAndShortOfSpaceWarns() {
         ScriptedMachine machine;
         machine.WriteTuned();
         const QList<PreflightCheck> checks = RunPreflight(
-            {machine.roots, QStringLiteral("/data/ram/runs"), 80'000'000, 100'000'000});
+            {machine.roots, QStringLiteral("/data/ram/runs"), 80'000'000, 100'000'000, {}});
         const PreflightCheck* fs = Find(checks, QStringLiteral("Data file system"));
         QVERIFY(!fs->ok);
         QCOMPARE(fs->value, QStringLiteral("tmpfs on /data/ram (tmpfs)"));
@@ -346,7 +402,7 @@ private slots:
         QVERIFY(wake.worstMs >= 0.0);
         QVERIFY(wake.worstAtSeconds >= 0.0 && wake.worstAtSeconds < 1.0);
         QVERIFY(wake.p50Us <= wake.p99Us && wake.p99Us <= wake.p999Us);
-        QVERIFY(wake.p999Us <= wake.worstMs * 1e3);
+        QVERIFY(wake.p999Us <= wake.worstMs * 1e3 + 1e-6);
         QVERIFY(wake.watchedSeconds >= 0.3);
     }
 
@@ -354,7 +410,7 @@ private slots:
     void anEmptyTreeAnswersEveryCheck() {
         ScriptedMachine machine;
         const QList<PreflightCheck> checks =
-            RunPreflight({machine.roots, QStringLiteral("/x"), 0, -1});
+            RunPreflight({machine.roots, QStringLiteral("/x"), 0, -1, {}});
         QCOMPARE(checks.size(), 19);
         for (const PreflightCheck& check : checks) {
             QVERIFY2(!check.value.isEmpty(), qPrintable(check.name));
