@@ -20,6 +20,10 @@ QString Percent(const QLocale& locale, double share) {
     return locale.toString(share * 100.0, 'f', 1) + QLatin1Char('%');
 }
 
+QString Times(const QLocale& locale, std::int64_t count) {
+    return count == 1 ? QStringLiteral("once") : locale.toString(count) + QStringLiteral(" times");
+}
+
 double BusyShare(const WriterFigures& figures) {
     return figures.openNs > 0
                ? static_cast<double>(figures.busyNs) / static_cast<double>(figures.openNs)
@@ -44,9 +48,8 @@ DiskJudgement JudgeDisk(const WriterFigures& figures, const QLocale& locale) {
         return {DiskKeptUp::NotJudged, QStringLiteral("no write went through the writer thread")};
     }
     if (figures.fullWaits > 0) {
-        return {DiskKeptUp::No,
-                QStringLiteral("the queue filled %1 times: passes waited for the disk")
-                    .arg(figures.fullWaits)};
+        return {DiskKeptUp::No, QStringLiteral("the queue filled %1: passes waited for the disk")
+                                    .arg(Times(locale, figures.fullWaits))};
     }
     if (2 * figures.highWater > figures.queueBytes) {
         return {DiskKeptUp::No,
@@ -78,16 +81,20 @@ QStringList DiskWriterLines(const WriterFigures& figures, const QLocale& locale)
                                               : 0.0;
     lines.append(
         QStringLiteral("Disk's own write time (writer thread): p50 %1, p99 %2, max %3 over %4 "
-                       "writes of %5 on average; busy %6 of the %7 s the file was open")
+                       "of %5 on average; busy %6 of the %7 s the file was open")
             .arg(Ms(locale, figures.p50Ns), Ms(locale, figures.p99Ns),
-                 Ms(locale, static_cast<double>(figures.maxNs)), locale.toString(figures.writes),
+                 Ms(locale, static_cast<double>(figures.maxNs)),
+                 locale.toString(figures.writes) +
+                     (figures.writes == 1 ? QStringLiteral(" write") : QStringLiteral(" writes")),
                  Kb(locale, average), Percent(locale, BusyShare(figures)),
                  locale.toString(static_cast<double>(figures.openNs) / 1e9, 'f', 2)));
-    QString queue =
-        QStringLiteral("Writer queue: high-water mark %1 of %2 (%3), full %4 times")
-            .arg(Kb(locale, static_cast<double>(figures.highWater)),
-                 Kb(locale, static_cast<double>(figures.queueBytes)),
-                 Percent(locale, QueueShare(figures)), locale.toString(figures.fullWaits));
+    QString queue = QStringLiteral("Writer queue: high-water mark %1 of %2 (%3), %4")
+                        .arg(Kb(locale, static_cast<double>(figures.highWater)),
+                             Kb(locale, static_cast<double>(figures.queueBytes)),
+                             Percent(locale, QueueShare(figures)),
+                             figures.fullWaits == 0
+                                 ? QStringLiteral("never full")
+                                 : QStringLiteral("full ") + Times(locale, figures.fullWaits));
     if (figures.passedBy > 0) {
         queue += QStringLiteral("; %1 large blocks went to the page cache at the call instead")
                      .arg(locale.toString(figures.passedBy));

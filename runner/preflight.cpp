@@ -442,11 +442,13 @@ PreflightCheck WakeUpCheck(const WakeUpLateness& wake, const AppSettings& settin
     const auto buffers = static_cast<qint64>(std::ceil(2.0 * wake.worstMs / periodMs));
     PreflightCheck check =
         Warn(name, value,
-             QStringLiteral("this machine stopped a waiting thread for more than half the ring %1 "
-                            "times, up to %2 ms: raise BufferNumber to %3 or more, or measure on a "
+             QStringLiteral("this machine stopped a waiting thread for more than half the ring %1, "
+                            "up to %2 ms: raise BufferNumber to %3 or more, or measure on a "
                             "machine that is not shared (a virtual machine stops while its host "
                             "runs other work)")
-                 .arg(wake.laterThanHalfRing)
+                 .arg(wake.laterThanHalfRing == 1
+                          ? QStringLiteral("once")
+                          : QStringLiteral("%1 times").arg(wake.laterThanHalfRing))
                  .arg(wake.worstMs, 0, 'f', 1)
                  .arg(buffers));
     check.figures = figures;

@@ -90,7 +90,7 @@ private slots:
                      "Disk's own write time (writer thread): p50 0.400 ms, p99 25.000 ms, max "
                      "31.000 ms over 100 writes of 2.0 kB on average; busy 50.0% of the 1.00 s "
                      "the file was open",
-                     "Writer queue: high-water mark 500 bytes of 1.0 kB (50.0%), full 0 times",
+                     "Writer queue: high-water mark 500 bytes of 1.0 kB (50.0%), never full",
                      "Disk kept up: yes, the queue never filled and stayed at or below half its "
                      "size, and the writer thread was busy below 90% of the time"}));
     }

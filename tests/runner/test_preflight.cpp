@@ -306,7 +306,7 @@ private slots:
         QTest::newRow("stall past half the ring")
             << 6.0 << 1 << 10.0 << false
             << QStringLiteral(
-                   "more than half the ring 1 times, up to 6.0 ms: raise BufferNumber "
+                   "more than half the ring once, up to 6.0 ms: raise BufferNumber "
                    "to 12 or more");
         QTest::newRow("stalls past the ring")
             << 28.5 << 3 << 10.0 << false << QStringLiteral("raise BufferNumber to 57 or more");
