@@ -13,6 +13,7 @@
 
 #include "app_error.h"
 #include "bench_environment.h"
+#include "perf_counter.h"
 #include "stream_writer.h"
 
 #include <QFile>
@@ -261,6 +262,25 @@ void BM_Paired(benchmark::State& state, std::int32_t flags, std::int32_t size) {
     }
 }
 
+// What timing one write costs the writer thread: two clock readings and one count into
+// the log-linear buckets, beside the bare two readings. Goal: the count adds under 50 ns,
+// nothing beside a write call of microseconds.
+void BM_WriteTiming(benchmark::State& state, bool counted) {
+    kestrova::LatencyBuckets buckets;
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        const auto ended = std::chrono::steady_clock::now();
+        const auto nanos =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count();
+        if (counted) {
+            buckets.Add(nanos);
+        } else {
+            benchmark::DoNotOptimize(nanos);
+        }
+    }
+    benchmark::DoNotOptimize(buckets.Count());
+}
+
 double Minimum(const std::vector<double>& values) {
     return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
@@ -283,6 +303,9 @@ bool AcceptsDirect(const std::string& directory) {
 }
 
 }  // namespace
+
+BENCHMARK_CAPTURE(BM_WriteTiming, bare, false);
+BENCHMARK_CAPTURE(BM_WriteTiming, counted, true);
 
 int main(int argc, char** argv) {
     std::string base = kestrova::bench::BenchDirectory().toStdString();

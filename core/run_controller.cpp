@@ -2,6 +2,7 @@
 
 #include "acq_data.h"
 #include "app_error.h"
+#include "disk_writer_report.h"
 #include "dispids.h"
 #include "final_disk_figures.h"
 #include "numeric.h"
@@ -148,6 +149,7 @@ void RunController::StartSteps() {
     CreateHistograms();
     FillSampleBuffers();
     m_parts.stats.ResetForRun();
+    model.SetValueToolTip(StatRow::DiskWriteTime, QString());  // until this run has its own
 
     switch (settings.DisplayType) {
         case 0:
@@ -295,6 +297,13 @@ void RunController::StopRun() {
         const QString closeFailure = ErrorTextOf([&] { m_parts.writer.CloseFile(); });
         if (!closeFailure.isNull()) {
             RecordEnd(RunEnd::DiskError, closeFailure);
+        }
+        // Beside the hand-over time the figure shows, the disk's own side of the run, for
+        // the same runs whose figures it describes.
+        if (m_streamedSinceStart && m_parts.stats.BufferCount > 0) {
+            model.SetValueToolTip(
+                StatRow::DiskWriteTime,
+                DiskWriteTimeToolTip(m_parts.writer.FiguresOfWriter(), QLocale()));
         }
         // Only a run that streamed a buffer: one stopped before its first buffer keeps the
         // figures of the run before, as the statistics promise.

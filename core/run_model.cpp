@@ -84,6 +84,14 @@ void RunModel::SetValueText(StatRow row, const QString& text) {
     }
 }
 
+void RunModel::SetValueToolTip(StatRow row, const QString& text) {
+    QString& slot = m_valueToolTips[RowIndex(row)];
+    if (slot != text) {
+        slot = text;
+        emit valueToolTipChanged(row, text);
+    }
+}
+
 UiCommand RunModel::MenuOf(HistogramKind kind) {
     switch (kind) {
         case HistogramKind::BufInterval:

@@ -114,6 +114,10 @@ public:
 
     const QString& ValueText(StatRow row) const { return m_values[RowIndex(row)]; }
     void SetValueText(StatRow row, const QString& text);
+    /// The tool tip of a statistics value: what the figure alone cannot say (the disk's
+    /// own write times after a run); empty for none. Set outside the timed pass.
+    const QString& ValueToolTip(StatRow row) const { return m_valueToolTips[RowIndex(row)]; }
+    void SetValueToolTip(StatRow row, const QString& text);
 
     /// The run state: running exactly while the toolbar button "Stop" is enabled.
     bool IsRunning() const { return IsEnabled(UiCommand::ToolStop); }
@@ -134,6 +138,8 @@ signals:
     /// The value text of a statistics row changed (only on a change). Emitted inside the
     /// timed pass, so a receiver must stay cheap (the window only starts its refresh timer).
     void valueTextChanged(kestrova::StatRow row, const QString& text);
+    /// The tool tip of a statistics value changed; only on a change.
+    void valueToolTipChanged(kestrova::StatRow row, const QString& text);
 
 private:
     static int Index(UiCommand command) { return static_cast<int>(command); }
@@ -145,6 +151,7 @@ private:
     std::array<QString, kStatusPanelCount> m_panels;
     std::array<QString, kStatusPanelCount> m_panelToolTips;
     std::array<QString, kStatRowCount> m_values;
+    std::array<QString, kStatRowCount> m_valueToolTips;
 };
 
 }  // namespace kestrova

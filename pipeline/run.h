@@ -55,6 +55,7 @@ public:
     AcquisitionSetup& Acquisition() { return m_controller.Acquisition(); }
     BufferPipeline& Pipeline() { return m_pipeline; }
     Control& Sr() { return *m_sr; }
+    StreamWriter& Writer() { return *m_writer; }
     Control& Chart() { return m_chart; }
 
     /// Registers the window side of the run (histogram windows); null detaches it.

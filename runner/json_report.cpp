@@ -1,5 +1,6 @@
 #include "json_report.h"
 
+#include "disk_writer_report.h"
 #include "program_options.h"
 #include "setting_keys.h"
 #include "stat_rows.h"
@@ -70,6 +71,45 @@ QJsonObject SettingsJson(const AppSettings& settings) {
     return json;
 }
 
+namespace {
+
+// The disk's own side of a run that streamed to disk; null for one that did not.
+QJsonValue DiskWriterJson(const MeasurementResult& result) {
+    if (!result.streamed) {
+        return QJsonValue(QJsonValue::Null);
+    }
+    const WriterFigures& w = result.writer;
+    const DiskJudgement judgement = JudgeDisk(w);
+    const QJsonValue keptUp = judgement.keptUp == DiskKeptUp::NotJudged
+                                  ? QJsonValue(QJsonValue::Null)
+                                  : QJsonValue(judgement.keptUp == DiskKeptUp::Yes);
+    return QJsonObject{
+        {QStringLiteral("overlapped"), w.overlapped},
+        {QStringLiteral("writes"), static_cast<qint64>(w.writes)},
+        {QStringLiteral("bytes"), static_cast<qint64>(w.bytes)},
+        {QStringLiteral("writeTime"),
+         w.overlapped ? QJsonValue(QJsonObject{
+                            {QStringLiteral("unit"), QStringLiteral("us")},
+                            {QStringLiteral("p50"), Us(w.p50Ns / 1e3)},
+                            {QStringLiteral("p99"), Us(w.p99Ns / 1e3)},
+                            {QStringLiteral("max"), Us(static_cast<double>(w.maxNs) / 1e3)}})
+                      : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("busyShare"),
+         NumberOrNull(w.openNs > 0 ? static_cast<double>(w.busyNs) / static_cast<double>(w.openNs)
+                                   : std::nan(""))},
+        {QStringLiteral("open_s"), static_cast<double>(w.openNs) / 1e9},
+        {QStringLiteral("queue"),
+         QJsonObject{{QStringLiteral("size_bytes"), static_cast<qint64>(w.queueBytes)},
+                     {QStringLiteral("highWater_bytes"), static_cast<qint64>(w.highWater)},
+                     {QStringLiteral("fullWaits"), static_cast<qint64>(w.fullWaits)}}},
+        {QStringLiteral("passedBy"), static_cast<qint64>(w.passedBy)},
+        {QStringLiteral("keptUp"), keptUp},
+        {QStringLiteral("keptUpReason"), judgement.reason},
+    };
+}
+
+}  // namespace
+
 QJsonObject MeasurementJson(const MeasurementResult& result) {
     QJsonArray figures;
     for (std::size_t row = 0; row < kStatRows.size(); ++row) {
@@ -123,6 +163,7 @@ QJsonObject MeasurementJson(const MeasurementResult& result) {
               PercentilesJson(result.passUs, result.histogramCounts[2])},
          }},
         {QStringLiteral("verdict"), verdict},
+        {QStringLiteral("diskWriter"), DiskWriterJson(result)},
         {QStringLiteral("measuringCost"),
          QJsonObject{{QStringLiteral("perPass_ns"), result.costNsPerPass},
                      {QStringLiteral("shareOfPassTime"), result.costFraction},

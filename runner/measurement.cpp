@@ -241,6 +241,9 @@ void Measurement::Collect(MeasurementResult& result, const RecordingPipeline& re
     result.costNsPerPass = recorder.CostNsPerPass();
     result.costFraction = recorder.CostFraction();
     result.report = ResultsReportText(settings, m_run.Model());
+    // Read once the file is closed: the writer thread has ended and its figures are final.
+    result.streamed = FlagClear(settings.DisableDiskStream) && result.buffers > 0;
+    result.writer = m_run.Writer().FiguresOfWriter();
 }
 
 }  // namespace kestrova::runner

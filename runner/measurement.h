@@ -3,6 +3,7 @@
 #include "pass_record.h"
 #include "recording_pipeline.h"
 #include "run_model.h"
+#include "stream_writer.h"
 
 #include <QString>
 
@@ -59,7 +60,9 @@ struct MeasurementResult {
     double costNsPerPass = 0.0;
     double costFraction = 0.0;
     bool recordWrapped = false;
-    QString report;  ///< the 33-line results report
+    QString report;         ///< the 33-line results report
+    bool streamed = false;  ///< the run streamed to disk (writer holds the disk's own side)
+    WriterFigures writer;   ///< the writer thread's figures of the run's data file
 
     /// Ran to its end without overrun or data loss.
     bool Sustained() const { return outcome == Outcome::Completed; }

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,17 +54,73 @@ QString AcrossCpus(const QStringList& cpus, const QString& relative) {
 }
 
 PreflightCheck Ok(const QString& name, const QString& value) {
-    return {name, true, value, {}};
+    return {name, true, value, {}, {}};
 }
 PreflightCheck Warn(const QString& name, const QString& value, const QString& fix) {
-    return {name, false, value, fix};
+    return {name, false, value, fix, {}};
 }
 
 QString Bytes(std::int64_t bytes) {
     return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
 }
 
+QString LockedMemoryText(const ProcessPrivileges& privileges) {
+    const QString amount = privileges.capIpcLock ? QStringLiteral("any amount (CAP_IPC_LOCK)")
+                           : privileges.memlockBytes < 0 ? QStringLiteral("any amount (no limit)")
+                           : privileges.memlockBytes >= 1'000'000
+                               ? Bytes(privileges.memlockBytes)
+                               : QStringLiteral("%1 kB").arg(
+                                     static_cast<double>(privileges.memlockBytes) / 1e3, 0, 'f', 1);
+    return QStringLiteral("not used by the program; this process may lock %1").arg(amount);
+}
+
+QString RealTimeText(const ProcessPrivileges& privileges) {
+    const QString priority =
+        privileges.capSysNice   ? QStringLiteral("up to 99 (CAP_SYS_NICE)")
+        : privileges.rtprio < 0 ? QStringLiteral("up to 99 (no limit)")
+        : privileges.rtprio > 0
+            ? QStringLiteral("up to %1").arg(std::min<std::int64_t>(privileges.rtprio, 99))
+            : QStringLiteral("none (limit 0)");
+    return QStringLiteral(
+               "not used by the program (its threads run at normal priority); this "
+               "process may use %1")
+        .arg(priority);
+}
+
 }  // namespace
+
+ProcessPrivileges ReadProcessPrivileges(const SystemRoots& roots) {
+    ProcessPrivileges may;
+    const auto limit = [](int resource) -> std::int64_t {
+        rlimit value{};
+        if (::getrlimit(resource, &value) != 0) {
+            return 0;
+        }
+        return value.rlim_cur == RLIM_INFINITY ? -1 : static_cast<std::int64_t>(value.rlim_cur);
+    };
+    may.memlockBytes = limit(RLIMIT_MEMLOCK);
+    may.rtprio = limit(RLIMIT_RTPRIO);
+    // The effective capabilities decide, not the user: root in a container may lack both,
+    // and a user may hold one without being root.
+    bool read = false;
+    for (const QString& line :
+         ReadText(roots.proc + QStringLiteral("/self/status")).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("CapEff:"))) {
+            bool ok = false;
+            const qulonglong bits = line.mid(7).trimmed().toULongLong(&ok, 16);
+            if (ok) {
+                read = true;
+                may.capIpcLock = (bits >> 14) & 1U;  // CAP_IPC_LOCK
+                may.capSysNice = (bits >> 23) & 1U;  // CAP_SYS_NICE
+            }
+        }
+    }
+    if (!read && ::geteuid() == 0) {
+        may.capIpcLock = true;
+        may.capSysNice = true;
+    }
+    return may;
+}
 
 PreflightInputs PreflightInputsFor(const AppSettings& settings, double seconds) {
     PreflightInputs inputs;
@@ -73,6 +132,7 @@ PreflightInputs PreflightInputsFor(const AppSettings& settings, double seconds) 
     }
     const QStorageInfo storage(inputs.dataFolder);
     inputs.freeBytes = storage.isValid() ? storage.bytesAvailable() : -1;
+    inputs.privileges = ReadProcessPrivileges(inputs.roots);
     return inputs;
 }
 
@@ -195,41 +255,11 @@ QList<PreflightCheck> RunPreflight(const PreflightInputs& in) {
                                           "(GRUB_CMDLINE_LINUX in /etc/default/grub)")));
     }
 
-    // Limits of this process: locked memory keeps buffers out of swap, a real-time
-    // priority lets a run outrank other work.
-    QString memlock;
-    QString rtprio;
-    for (const QString& line :
-         ReadText(proc + QStringLiteral("/self/limits")).split(QLatin1Char('\n'))) {
-        const QStringList fields =
-            line.split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
-        if (fields.size() >= 2 && fields[0] == QLatin1String("Max locked memory")) {
-            memlock = fields[1];
-        } else if (fields.size() >= 2 && fields[0] == QLatin1String("Max realtime priority")) {
-            rtprio = fields[1];
-        }
-    }
-    if (memlock.isEmpty()) {
-        checks.append(Ok(QStringLiteral("Locked memory limit"), QStringLiteral("not reported")));
-    } else if (memlock == QLatin1String("unlimited") ||
-               memlock.toLongLong() >= 256LL * 1024 * 1024) {
-        checks.append(Ok(QStringLiteral("Locked memory limit"), memlock));
-    } else {
-        checks.append(
-            Warn(QStringLiteral("Locked memory limit"), memlock + QStringLiteral(" bytes"),
-                 QStringLiteral("raise memlock in /etc/security/limits.conf "
-                                "(\"@yourgroup - memlock unlimited\") and log in again")));
-    }
-    if (rtprio.isEmpty()) {
-        checks.append(
-            Ok(QStringLiteral("Real-time priority limit"), QStringLiteral("not reported")));
-    } else if (rtprio == QLatin1String("unlimited") || rtprio.toInt() > 0) {
-        checks.append(Ok(QStringLiteral("Real-time priority limit"), rtprio));
-    } else {
-        checks.append(Warn(QStringLiteral("Real-time priority limit"), rtprio,
-                           QStringLiteral("allow rtprio in /etc/security/limits.conf "
-                                          "(\"@yourgroup - rtprio 95\") and log in again")));
-    }
+    // Locked memory and a real-time priority: the program asks for neither (its threads
+    // run at normal priority, its memory may be swapped), so raising the limits changes
+    // nothing and is not advised. What this process may do is shown for the record.
+    checks.append(Ok(QStringLiteral("Locked memory"), LockedMemoryText(in.privileges)));
+    checks.append(Ok(QStringLiteral("Real-time priority"), RealTimeText(in.privileges)));
 
     // Swap: a page of the run swapped out is a stall of milliseconds.
     const QStringList swaps =
@@ -370,26 +400,59 @@ PreflightCheck WakeUpCheck(const WakeUpLateness& wake, const AppSettings& settin
     // Stalls of the whole machine: a thread asleep to a deadline is woken late by as long
     // as the machine ran something else. The run's ring has to absorb such a stall.
     const double periodMs = BufferPeriodMs(settings);
-    const double ringMs = RingAbsorbsMs(settings);
+    const double ringMs = wake.ringMs;
     const QString name = QStringLiteral("Timer wake-ups");
-    const QString value =
-        QStringLiteral("latest %1 ms late at %2 s, over %3 wake-ups; the ring absorbs %4 ms")
-            .arg(wake.worstMs, 0, 'f', 1)
+    const auto us = [](double value) { return QString::number(value, 'f', 0); };
+    QString value =
+        QStringLiteral(
+            "p50 %1 us, p99 %2 us, p99.9 %3 us, max %4 us at %5 s, over "
+            "%6 wake-ups in %7 s; ")
+            .arg(us(wake.p50Us), us(wake.p99Us), us(wake.p999Us), us(wake.worstMs * 1e3))
             .arg(wake.worstAtSeconds, 0, 'f', 1)
             .arg(wake.wakes)
-            .arg(ringMs, 0, 'f', 1);
-    if (settings.SamplingRate <= 0 || periodMs <= 0.0 || wake.worstMs <= ringMs / 2.0) {
-        return Ok(name, value);
+            .arg(wake.watchedSeconds, 0, 'f', 1);
+    value += ringMs > 0.0 ? QStringLiteral(
+                                "later than half the ring (%1 ms): %2, later than the ring "
+                                "(%3 ms): %4")
+                                .arg(ringMs / 2.0, 0, 'f', 1)
+                                .arg(wake.laterThanHalfRing)
+                                .arg(ringMs, 0, 'f', 1)
+                                .arg(wake.laterThanRing)
+                          : QStringLiteral("no ring to compare with (no sampling rate)");
+    const QJsonObject figures{
+        {QStringLiteral("unit"), QStringLiteral("us")},
+        {QStringLiteral("p50"), std::round(wake.p50Us)},
+        {QStringLiteral("p99"), std::round(wake.p99Us)},
+        {QStringLiteral("p99_9"), std::round(wake.p999Us)},
+        {QStringLiteral("max"), std::round(wake.worstMs * 1e3)},
+        {QStringLiteral("maxAt_s"), wake.worstAtSeconds},
+        {QStringLiteral("wakeUps"), wake.wakes},
+        {QStringLiteral("watched_s"), wake.watchedSeconds},
+        {QStringLiteral("ring_ms"),
+         ringMs > 0.0 ? QJsonValue(ringMs) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("laterThanRing"), static_cast<qint64>(wake.laterThanRing)},
+        {QStringLiteral("laterThanHalfRing"), static_cast<qint64>(wake.laterThanHalfRing)},
+    };
+    if (!(ringMs > 0.0) || !(periodMs > 0.0) || wake.laterThanHalfRing == 0) {
+        PreflightCheck check = Ok(name, value);
+        check.figures = figures;
+        return check;
     }
     // Twice the stall seen, in whole buffers: the stalls of a busy machine vary.
     const auto buffers = static_cast<qint64>(std::ceil(2.0 * wake.worstMs / periodMs));
-    return Warn(name, value,
-                QStringLiteral("this machine stopped a waiting thread for %1 ms: raise "
-                               "BufferNumber to %2 or more, or measure on a machine that is "
-                               "not shared (a virtual machine stops while its host runs "
-                               "other work)")
-                    .arg(wake.worstMs, 0, 'f', 1)
-                    .arg(buffers));
+    PreflightCheck check =
+        Warn(name, value,
+             QStringLiteral("this machine stopped a waiting thread for more than half the ring %1, "
+                            "up to %2 ms: raise BufferNumber to %3 or more, or measure on a "
+                            "machine that is not shared (a virtual machine stops while its host "
+                            "runs other work)")
+                 .arg(wake.laterThanHalfRing == 1
+                          ? QStringLiteral("once")
+                          : QStringLiteral("%1 times").arg(wake.laterThanHalfRing))
+                 .arg(wake.worstMs, 0, 'f', 1)
+                 .arg(buffers));
+    check.figures = figures;
+    return check;
 }
 
 QJsonArray PreflightJson(const QList<PreflightCheck>& checks, bool brief) {
@@ -401,6 +464,9 @@ QJsonArray PreflightJson(const QList<PreflightCheck>& checks, bool brief) {
             {QStringLiteral("value"), check.value}};
         if (!check.ok || !brief) {
             item.insert(QStringLiteral("fix"), check.fix);
+        }
+        if (!check.figures.isEmpty()) {
+            item.insert(QStringLiteral("figures"), check.figures);
         }
         array.append(item);
     }

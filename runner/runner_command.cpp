@@ -8,6 +8,7 @@
 #include "run.h"
 #include "search_report.h"
 #include "settings_store.h"
+#include "stall_report.h"
 #include "sweep.h"
 #include "sweep_plot.h"
 #include "sweep_report.h"
@@ -297,7 +298,8 @@ int RunnerCommand::Sweep() {
 int RunnerCommand::Preflight() {
     const double seconds = m_options.seconds > 0.0 ? m_options.seconds : kDefaultMeasureSeconds;
     QList<PreflightCheck> checks = RunPreflight(PreflightInputsFor(m_settings, seconds));
-    checks.append(WakeUpCheck(MeasureWakeUps(kWakeUpSeconds), m_settings));
+    checks.append(WakeUpCheck(MeasureWakeUps(m_options.preflightSeconds, RingAbsorbsMs(m_settings)),
+                              m_settings));
     if (m_options.json) {
         WriteJson(QJsonObject{{QStringLiteral("preflight"), PreflightJson(checks, false)},
                               {QStringLiteral("system"),

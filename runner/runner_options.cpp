@@ -196,11 +196,24 @@ const std::array<OptionRow, 13> kOptions = {{
          options.plotFile = arg.value;
          return error;
      }},
-    {{"preflight", OptionValue::None, "",
-      "check this machine's set-up for sustained runs (takes 5 s:\n"
-      "it watches how late the machine wakes a sleeping thread)"},
+    {{"preflight", OptionValue::Optional, "SECONDS",
+      "check this machine's set-up for sustained runs; watches for\n"
+      "SECONDS (default 5, at most 86400) how late the machine wakes a\n"
+      "sleeping thread"},
      [](const Argument& arg, RunnerOptions& options, ParseState& state) {
-         return ApplyMode(arg, options, state, RunnerMode::Preflight);
+         options.mode = RunnerMode::Preflight;
+         ++state.modes;
+         if (!arg.hasValue) {
+             return QString();
+         }
+         double seconds = 0.0;
+         if (!ParsePositive(arg.value, seconds) || seconds > kLongestWakeUpSeconds) {
+             return QStringLiteral("--preflight=%1: not a number of seconds above 0 and up to %2")
+                 .arg(arg.value)
+                 .arg(kLongestWakeUpSeconds, 0, 'f', 0);
+         }
+         options.preflightSeconds = seconds;
+         return QString();
      }},
     {{"compare", OptionValue::None, "",
       "A.json B.json ...: set two or more saved runs (--json) side\n"

@@ -15,6 +15,11 @@ namespace kestrova::runner {
 /// What one call of the runner does.
 enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Compare, Help, Version };
 
+/// The seconds a bare --preflight watches how late the machine wakes a sleeping thread,
+/// and the longest look --preflight=SECONDS takes (a day).
+inline constexpr double kWakeUpSeconds = 5.0;
+inline constexpr double kLongestWakeUpSeconds = 86'400.0;
+
 /// The command line of the runner, parsed. Durations in seconds.
 struct RunnerOptions {
     RunnerMode mode = RunnerMode::Measure;
@@ -25,17 +30,16 @@ struct RunnerOptions {
     double confirmSeconds = 20.0;  ///< each confirmation run of a rate search; 0: none
     bool confirmGiven = false;
     QList<std::int32_t> sweepSamples{10, 100, 1000, 10000};
-    QStringList vary;          ///< flag keys whose combinations a sweep covers
-    QString plotFile;          ///< .png or .svg; empty: no picture
-    QStringList compareFiles;  ///< saved runs (--json) that --compare sets side by side
+    QStringList vary;                          ///< flag keys whose combinations a sweep covers
+    QString plotFile;                          ///< .png or .svg; empty: no picture
+    QStringList compareFiles;                  ///< saved runs (--json) that --compare sets side by side
+    double preflightSeconds = kWakeUpSeconds;  ///< how long --preflight watches the wake-ups
 };
 
 /// The seconds a measurement or a trial runs when neither --seconds nor --buffers is
 /// given.
 inline constexpr double kDefaultMeasureSeconds = 10.0;
 inline constexpr double kDefaultTrialSeconds = 3.0;
-/// The seconds --preflight watches how late the machine wakes a sleeping thread.
-inline constexpr double kWakeUpSeconds = 5.0;
 
 /// The outcome of parsing: an empty error means the options and `settings` are set.
 struct ParseResult {

@@ -1,5 +1,7 @@
 #include "text_report.h"
 
+#include "disk_writer_report.h"
+
 #include <QTextStream>
 
 #include <cmath>
@@ -49,6 +51,11 @@ QString MeasurementText(const MeasurementResult& result) {
     out << "Largest share of the " << (std::isfinite(result.headroom) ? "period" : "pass") << ": "
         << culprit.stage << ", " << Percent(culprit.p50) << " at p50, " << Percent(culprit.p99)
         << " at p99\n";
+    if (result.streamed) {
+        for (const QString& line : DiskWriterLines(result.writer, QLocale::c())) {
+            out << line << '\n';
+        }
+    }
     out << "Measuring cost: " << FixedText(result.costNsPerPass, 0) << " ns per pass, "
         << Percent(result.costFraction) << " of the pass time\n";
     out << "Outcome: " << OutcomeText(result.outcome) << ", " << result.buffers << " buffers in "

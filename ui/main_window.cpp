@@ -371,6 +371,11 @@ void MainWindow::BindModel() {
             [this](kestrova::StatusPanel panel, const QString& text) {
                 m_panels[static_cast<std::size_t>(panel)]->setToolTip(text);
             });
+    // A value label's tool tip adds to the figure; its accessible text stays the figure.
+    connect(&m_model, &RunModel::valueToolTipChanged, this,
+            [this](kestrova::StatRow row, const QString& text) {
+                m_valueLabels[static_cast<std::size_t>(row)]->setToolTip(text);
+            });
     connect(&m_model, &RunModel::valueTextChanged, this, [this](StatRow, const QString&) {
         m_labelsStale = true;
         RequestFrame();

@@ -2,6 +2,10 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
 namespace kestrova {
 
 namespace {
@@ -22,6 +26,82 @@ std::int64_t PerfCounter::Count() {
 
 std::int64_t PerfCounter::Frequency() {
     return kFrequency;
+}
+
+int LatencyBuckets::BucketOf(std::int64_t nanos) noexcept {
+    constexpr std::uint64_t kLinear = std::uint64_t{1} << kSubBits;
+    const std::uint64_t value = static_cast<std::uint64_t>(std::max<std::int64_t>(nanos, 0));
+    if (value < kLinear) {
+        return static_cast<int>(value);
+    }
+    const int top = std::min(static_cast<int>(std::bit_width(value)) - 1, kTopBit - 1);
+    if (top == kTopBit - 1 && value >= (std::uint64_t{1} << kTopBit)) {
+        return kBucketCount - 1;
+    }
+    const int shift = top - kSubBits;
+    const auto sub = static_cast<int>((value >> shift) - kLinear);
+    return static_cast<int>(kLinear) * (shift + 1) + sub;
+}
+
+std::int64_t LatencyBuckets::BucketLowest(int bucket) noexcept {
+    constexpr int kLinear = 1 << kSubBits;
+    if (bucket < kLinear) {
+        return bucket;
+    }
+    const int shift = bucket / kLinear - 1;
+    return static_cast<std::int64_t>(kLinear + bucket % kLinear) << shift;
+}
+
+std::int64_t LatencyBuckets::BucketWidth(int bucket) noexcept {
+    constexpr int kLinear = 1 << kSubBits;
+    return bucket < kLinear ? 1 : std::int64_t{1} << (bucket / kLinear - 1);
+}
+
+void LatencyBuckets::Add(std::int64_t nanos) noexcept {
+    nanos = std::max<std::int64_t>(nanos, 0);
+    m_buckets[static_cast<std::size_t>(BucketOf(nanos))].fetch_add(1, std::memory_order_relaxed);
+    m_count.fetch_add(1, std::memory_order_relaxed);
+    m_sum.fetch_add(nanos, std::memory_order_relaxed);
+    std::int64_t seen = m_max.load(std::memory_order_relaxed);
+    while (nanos > seen && !m_max.compare_exchange_weak(seen, nanos, std::memory_order_relaxed)) {
+    }
+}
+
+void LatencyBuckets::Reset() noexcept {
+    for (std::atomic<std::uint64_t>& bucket : m_buckets) {
+        bucket.store(0, std::memory_order_relaxed);
+    }
+    m_count.store(0, std::memory_order_relaxed);
+    m_sum.store(0, std::memory_order_relaxed);
+    m_max.store(0, std::memory_order_relaxed);
+}
+
+double LatencyBuckets::PercentileNanos(double fraction) const noexcept {
+    // The buckets themselves say how many there are: a count read apart could disagree
+    // with them while another thread adds.
+    std::uint64_t total = 0;
+    for (const std::atomic<std::uint64_t>& bucket : m_buckets) {
+        total += bucket.load(std::memory_order_relaxed);
+    }
+    if (total == 0) {
+        return 0.0;
+    }
+    const double clamped = std::clamp(fraction, 0.0, 1.0);
+    const auto rank = std::max<std::uint64_t>(
+        1, static_cast<std::uint64_t>(std::ceil(clamped * static_cast<double>(total))));
+    if (rank >= total) {
+        return static_cast<double>(MaxNanos());  // the largest time is kept exactly
+    }
+    std::uint64_t seen = 0;
+    for (int i = 0; i < kBucketCount; ++i) {
+        seen += m_buckets[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
+        if (seen >= rank) {
+            const double middle = static_cast<double>(BucketLowest(i)) +
+                                  static_cast<double>(BucketWidth(i) - 1) / 2.0;
+            return std::min(middle, static_cast<double>(MaxNanos()));
+        }
+    }
+    return static_cast<double>(MaxNanos());
 }
 
 }  // namespace kestrova

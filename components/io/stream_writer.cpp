@@ -3,6 +3,7 @@
 #include "app_error.h"
 #include "file_lock.h"
 #include "numeric.h"
+#include "perf_counter.h"
 
 #include <QFile>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +144,12 @@ int WriteFully(int fd, const char* data, std::size_t size, std::size_t& written,
     return WriteFully(fd, &piece, 1, written, directDropped);
 }
 
+std::int64_t MonotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 /// One open file and what writing it needs: the staging buffer (synchronous no-cache),
@@ -154,7 +162,8 @@ public:
           m_direct(direct),
           m_overlapped(overlapped),
           m_passLargeBlocks(overlapped && !direct && !dsync),
-          m_honoured(honouredFlags) {
+          m_honoured(honouredFlags),
+          m_openedNs(MonotonicNs()) {
         if (m_overlapped) {
             m_queue = AllocateAligned(kQueueBytes);
             // Last, so that the thread sees every member initialised.
@@ -173,6 +182,28 @@ public:
                                                                : m_honoured;
     }
     std::int64_t BytesWritten() const { return m_bytesWritten.load(std::memory_order_relaxed); }
+
+    /// The writer thread's figures so far; any thread.
+    WriterFigures Figures() const {
+        WriterFigures figures;
+        if (!m_overlapped) {
+            return figures;
+        }
+        figures.overlapped = true;
+        figures.writes = m_writeTimes.Count();
+        figures.bytes = m_writerBytes.load(std::memory_order_relaxed);
+        figures.p50Ns = m_writeTimes.PercentileNanos(0.50);
+        figures.p99Ns = m_writeTimes.PercentileNanos(0.99);
+        figures.maxNs = m_writeTimes.MaxNanos();
+        figures.busyNs = m_writeTimes.SumNanos();
+        const std::int64_t closed = m_closedNs.load(std::memory_order_relaxed);
+        figures.openNs = (closed != 0 ? closed : MonotonicNs()) - m_openedNs;
+        figures.queueBytes = static_cast<std::int64_t>(kQueueBytes);
+        figures.highWater = m_highWater.load(std::memory_order_relaxed);
+        figures.fullWaits = m_fullWaits.load(std::memory_order_relaxed);
+        figures.passedBy = m_passedBy.load(std::memory_order_relaxed);
+        return figures;
+    }
 
     /// Appends a block; returns 0 or the errno to raise. Never allocates.
     int Append(const char* data, std::size_t size) {
@@ -207,6 +238,7 @@ public:
             }
             m_dataReady.notify_one();
             m_thread.join();
+            m_closedNs.store(MonotonicNs(), std::memory_order_relaxed);
             // The thread has ended: its state is ours alone from here on.
             if (m_failure == 0 && m_threadError != 0) {
                 m_failure = m_threadError;
@@ -300,6 +332,7 @@ private:
             if (idle) {
                 // Nothing queued and no write in flight, and the thread cannot start one
                 // until this thread queues more: writing here keeps the order.
+                m_passedBy.fetch_add(1, std::memory_order_relaxed);
                 std::size_t written = 0;
                 const int error = WriteFully(m_fd, data, size, written, m_directDropped);
                 m_bytesWritten.fetch_add(static_cast<std::int64_t>(written),
@@ -307,14 +340,22 @@ private:
                 return Fail(error);
             }
         }
+        bool waited = false;
         while (size > 0) {
             std::size_t space = 0;
             std::size_t at = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_spaceFree.wait(lock, [this] {
+                const auto room = [this] {
                     return m_threadError != 0 || m_queued - m_taken < kQueueBytes;
-                });
+                };
+                if (!room() && !waited) {
+                    // The disk fell behind far enough to hold up the caller: counted once
+                    // per block, however many times the block waits.
+                    waited = true;
+                    m_fullWaits.fetch_add(1, std::memory_order_relaxed);
+                }
+                m_spaceFree.wait(lock, room);
                 if (m_threadError != 0) {
                     const int error = m_threadError;
                     lock.unlock();
@@ -332,6 +373,10 @@ private:
             {
                 std::lock_guard lock(m_mutex);
                 m_queued += take;
+                const auto waiting = static_cast<std::int64_t>(m_queued - m_taken);
+                if (waiting > m_highWater.load(std::memory_order_relaxed)) {
+                    m_highWater.store(waiting, std::memory_order_relaxed);  // this thread only
+                }
                 // Only a waiting thread with work to do is woken: a wake-up per small
                 // block would cost a system call each.
                 wake = m_writerWaiting && WritableLocked() > 0;
@@ -375,8 +420,12 @@ private:
             pieces[0] = {m_queue.get() + at, first};
             pieces[1] = {m_queue.get(), count - first};
             std::size_t written = 0;
+            // The disk's own time per write, which the caller's hand-over does not show.
+            const std::int64_t began = MonotonicNs();
             const int error =
                 WriteFully(m_fd, pieces, count > first ? 2 : 1, written, m_directDropped);
+            m_writeTimes.Add(MonotonicNs() - began);
+            m_writerBytes.fetch_add(static_cast<std::int64_t>(written), std::memory_order_relaxed);
             m_bytesWritten.fetch_add(static_cast<std::int64_t>(written), std::memory_order_relaxed);
             lock.lock();
             m_taken += written;
@@ -396,6 +445,16 @@ private:
     const std::int32_t m_honoured;
     std::atomic<std::int64_t> m_bytesWritten{0};
     std::atomic<bool> m_directDropped{false};  // a refused direct write switched O_DIRECT off
+
+    // The writer's figures: the writer thread adds the write times and its bytes, the
+    // caller's thread the queue's marks; anyone reads them (FiguresOfWriter).
+    const std::int64_t m_openedNs;
+    std::atomic<std::int64_t> m_closedNs{0};  // once the writer thread has ended
+    LatencyBuckets m_writeTimes;
+    std::atomic<std::int64_t> m_writerBytes{0};
+    std::atomic<std::int64_t> m_highWater{0};
+    std::atomic<std::int64_t> m_fullWaits{0};
+    std::atomic<std::int64_t> m_passedBy{0};
 
     // Caller's thread only.
     int m_failure = 0;             // errno of the first failure; later writes raise it again
@@ -436,6 +495,7 @@ void StreamWriter::OpenFile(const QString& name) {
         RaiseFileError(m_name, error);
     }
     m_bytesAtClose = 0;
+    m_figuresAtClose = WriterFigures{};
 
     bool direct = (m_flags & kFlagNoBuffering) != 0;
     bool dsync = (m_flags & kFlagWriteThrough) != 0;
@@ -560,6 +620,10 @@ std::int32_t StreamWriter::HonouredFlags() const {
     return m_stream ? m_stream->Honoured() : 0;
 }
 
+WriterFigures StreamWriter::FiguresOfWriter() const {
+    return m_stream ? m_stream->Figures() : m_figuresAtClose;
+}
+
 void StreamWriter::Append(const void* first, std::int32_t byteCount) {
     if (!m_stream) {
         RaiseSystemError(EBADF);
@@ -582,6 +646,7 @@ int StreamWriter::CloseStream() noexcept {
     }
     const int error = m_stream->Finish();
     m_bytesAtClose = m_stream->BytesWritten();
+    m_figuresAtClose = m_stream->Figures();
     m_stream.reset();
     return error;
 }

@@ -7,6 +7,25 @@
 
 namespace kestrova {
 
+/// What the writer thread of an overlapped file met: its own time per write system call
+/// (the disk's latency, which the caller's hand-over to the queue does not show), how
+/// busy it was, and how full its queue got. Times in nanoseconds, sizes in bytes. All
+/// zero for a file written without the writer thread.
+struct WriterFigures {
+    bool overlapped = false;      ///< the file had a writer thread
+    std::int64_t writes = 0;      ///< write calls the writer thread made
+    std::int64_t bytes = 0;       ///< bytes those calls wrote
+    double p50Ns = 0.0;           ///< time per write, median
+    double p99Ns = 0.0;           ///< time per write, 99th percentile
+    std::int64_t maxNs = 0;       ///< the longest write
+    std::int64_t busyNs = 0;      ///< all the writes together
+    std::int64_t openNs = 0;      ///< how long the file was open (so far)
+    std::int64_t queueBytes = 0;  ///< the queue's size
+    std::int64_t highWater = 0;   ///< the most bytes waiting in the queue at once
+    std::int64_t fullWaits = 0;   ///< writes that found the queue full and waited for room
+    std::int64_t passedBy = 0;    ///< large page-cache blocks written at the call instead
+};
+
 /// The file-streaming component: appends blocks of samples to one data file, exactly as
 /// they lie in memory, honouring the four file-open flag bits of the settings with
 /// POSIX calls (O_DIRECT, O_DSYNC, posix_fadvise, one writer thread for overlapped
@@ -82,6 +101,11 @@ public:
     /// system refused; 0 when no file is open. Lets tests and diagnostics see a fallback.
     virtual std::int32_t HonouredFlags() const;
 
+    /// The writer thread's figures of the open file, so far, or of the last file closed
+    /// (until the next OpenFile). The writer thread counts them as it writes; reading them
+    /// here while it runs is safe (each figure is read whole, the set may be a write apart).
+    virtual WriterFigures FiguresOfWriter() const;
+
 private:
     class OpenStream;
 
@@ -91,6 +115,7 @@ private:
 
     std::int32_t m_flags = 0;
     std::int64_t m_bytesAtClose = 0;       // BytesWritten while no file is open
+    WriterFigures m_figuresAtClose;        // FiguresOfWriter while no file is open
     std::unique_ptr<OpenStream> m_stream;  // null while no file is open
     QString m_name;                        // the open file's name, for its errors
 };

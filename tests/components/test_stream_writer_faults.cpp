@@ -1,6 +1,7 @@
 // The data file where it is no plain file of ours: a named pipe or socket, a file that
-// another run writes, a file system that refuses direct writes. Each case here once hung
-// the window, destroyed another run's data or stopped a run that could have gone on.
+// another run writes, a file system that refuses direct writes, a disk slower than the
+// data. Each case here once hung the window, destroyed another run's data, stopped a run
+// that could have gone on, or hid the disk's own latency behind the queue.
 #include "app_error.h"
 #include "stream_writer.h"
 #include "test_files.h"
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -34,6 +36,16 @@ namespace {
 // file system that takes O_DIRECT at open and then refuses the direct write itself.
 std::atomic<bool> g_refuseDirectWrites{false};
 std::atomic<int> g_refusedWrites{0};
+// While above 0, every write to a regular file first waits this long: a slow disk.
+std::atomic<int> g_slowDiskMs{0};
+
+void WaitLikeASlowDisk(int fd) {
+    struct stat status {};
+    const int ms = g_slowDiskMs.load();
+    if (ms > 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
 
 bool RefusedHere(int fd) {
     if (!g_refuseDirectWrites.load()) {
@@ -56,6 +68,7 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     if (RefusedHere(fd)) {
         return -1;
     }
+    WaitLikeASlowDisk(fd);
     return ::syscall(SYS_write, fd, data, size);
 }
 
@@ -63,6 +76,7 @@ extern "C" ssize_t writev(int fd, const struct iovec* pieces, int count) {
     if (RefusedHere(fd)) {
         return -1;
     }
+    WaitLikeASlowDisk(fd);
     return ::syscall(SYS_writev, fd, pieces, count);
 }
 
@@ -229,6 +243,69 @@ private slots:
         QVERIFY(g_refusedWrites.load() >= 1);
         QCOMPARE(writer.TotalBytesWritten(), data.size());
         QCOMPARE(ReadAll(name), data);
+    }
+
+    // A disk slower than the data: the caller's hand-over stays quick until the queue is
+    // full, so only the writer thread's own time per write and the queue's marks show it.
+    void slowDiskShowsInTheWriterFigures() {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("vantor.dat"));
+        StreamWriter writer;
+        writer.SetFlags(kNormal | kOverlapped);
+        writer.OpenFile(name);
+        g_slowDiskMs = 20;
+        // 8 MiB in blocks below the size that may skip the queue: twice the queue.
+        const QByteArray data = Pattern(8 << 20, 5);
+        WriteBlocks(writer, data, 16 << 10);
+        const WriterFigures during = writer.FiguresOfWriter();
+        g_slowDiskMs = 0;
+        writer.CloseFile();
+        const WriterFigures after = writer.FiguresOfWriter();
+        for (const WriterFigures& figures : {during, after}) {
+            QVERIFY(figures.overlapped);
+            QCOMPARE(figures.queueBytes, StreamWriter::kQueueBytes);
+            QCOMPARE(figures.highWater, StreamWriter::kQueueBytes);
+            QVERIFY(figures.fullWaits >= 1);
+            QVERIFY2(figures.maxNs >= 20'000'000, qPrintable(QString::number(figures.maxNs)));
+            QVERIFY(figures.busyNs >= 20'000'000 && figures.busyNs <= figures.openNs);
+            QCOMPARE(figures.passedBy, 0);
+        }
+        // The writes still queued went out at the close, and are counted there.
+        QVERIFY(after.writes > during.writes);
+        QCOMPARE(after.bytes, data.size());
+        QVERIFY(after.p99Ns >= 19'000'000.0);
+        QCOMPARE(ReadAll(name), data);
+    }
+
+    // A disk that keeps up: the queue never fills; the figures stay readable after the
+    // close and start again at the next open; a file without the writer thread has none.
+    void quickDiskAndSynchronousFiles() {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("vantor.dat"));
+        StreamWriter writer;
+        writer.SetFlags(kNormal | kOverlapped);
+        writer.OpenFile(name);
+        WriteBlocks(writer, Pattern(20'000, 6), 2'000);
+        writer.CloseFile();
+        const WriterFigures figures = writer.FiguresOfWriter();
+        QVERIFY(figures.overlapped);
+        QVERIFY(figures.writes >= 1 && figures.writes <= 10);
+        QCOMPARE(figures.bytes, 20'000);
+        QVERIFY(figures.highWater >= 2'000 && figures.highWater <= 20'000);
+        QCOMPARE(figures.fullWaits, 0);
+        QVERIFY(figures.p50Ns > 0.0 && figures.p50Ns <= figures.p99Ns);
+        QVERIFY(figures.p99Ns <= static_cast<double>(figures.maxNs));
+        QVERIFY(figures.openNs > 0);
+
+        writer.SetFlags(kNormal);
+        writer.OpenFile(name);
+        QVERIFY(!writer.FiguresOfWriter().overlapped);
+        WriteBlocks(writer, Pattern(4'000, 7), 2'000);
+        writer.CloseFile();
+        const WriterFigures synchronous = writer.FiguresOfWriter();
+        QVERIFY(!synchronous.overlapped);
+        QCOMPARE(synchronous.writes, 0);
+        QCOMPARE(synchronous.highWater, 0);
     }
 
     void honouredFlagsShowTheDrop() {

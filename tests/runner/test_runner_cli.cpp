@@ -104,6 +104,7 @@ private slots:
         QTest::newRow("bad number") << QStringList{QStringLiteral("--SamplingRate=fast")};
         QTest::newRow("missing value") << QStringList{QStringLiteral("--BufferNumber")};
         QTest::newRow("out of range") << QStringList{QStringLiteral("--DisplayType=7")};
+        QTest::newRow("preflight of no time") << QStringList{QStringLiteral("--preflight=0")};
     }
     void badOptionsExitTwoWithOneLine() {
         QFETCH(QStringList, arguments);
@@ -215,6 +216,22 @@ private slots:
         QVERIFY(!verdict[QStringLiteral("culprit")][QStringLiteral("stage")].toString().isEmpty());
         QVERIFY(!json[QStringLiteral("system")][QStringLiteral("kernel")].toString().isEmpty());
         QVERIFY(json[QStringLiteral("preflight")].toArray().size() > 10);
+
+        // The disk's own side, from the real writer thread: every byte of the 30 buffers
+        // went through it, and the disk's answer is given with its reason.
+        const QJsonObject disk = json[QStringLiteral("diskWriter")].toObject();
+        QCOMPARE(disk[QStringLiteral("overlapped")].toBool(), true);
+        QVERIFY(disk[QStringLiteral("writes")].toInt() >= 1);
+        QCOMPARE(disk[QStringLiteral("bytes")].toInt(), 30 * 20 * 4);
+        const QJsonObject writeTime = disk[QStringLiteral("writeTime")].toObject();
+        QVERIFY(writeTime[QStringLiteral("p50")].toDouble() > 0.0);
+        QVERIFY(writeTime[QStringLiteral("p99")].toDouble() <=
+                writeTime[QStringLiteral("max")].toDouble());
+        const QJsonObject queue = disk[QStringLiteral("queue")].toObject();
+        QCOMPARE(queue[QStringLiteral("size_bytes")].toInt(), 4 << 20);
+        QVERIFY(queue[QStringLiteral("highWater_bytes")].toInt() >= 80);
+        QVERIFY(disk[QStringLiteral("keptUp")].isBool());
+        QVERIFY(!disk[QStringLiteral("keptUpReason")].toString().isEmpty());
     }
 
     // A flag holds whatever the settings file stored, and a check box's grayed state is 2.

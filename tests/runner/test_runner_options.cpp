@@ -75,6 +75,12 @@ private slots:
             << QStringLiteral("unexpected argument \"a.json\"");
         QTest::newRow("value on a switch")
             << QStringList{QStringLiteral("--json=yes")} << QStringLiteral("--json");
+        for (const char* bad : {"0", "-5", "abc", "1e3", "86400.5", "inf", ""}) {
+            QTest::addRow("preflight=%s", bad)
+                << QStringList{QStringLiteral("--preflight=") + QLatin1String(bad)}
+                << QStringLiteral("--preflight=%1: not a number of seconds above 0 and up to 86400")
+                       .arg(QLatin1String(bad));
+        }
     }
     void badInputIsRefused() {
         QFETCH(QStringList, arguments);
@@ -142,6 +148,26 @@ private slots:
                                  options, settings)
                 .ok());
         QCOMPARE(options.confirmSeconds, 0.0);
+    }
+
+    // A bare --preflight watches the wake-ups for 5 s; a value sets a longer or shorter look.
+    void preflightTakesItsSeconds_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("bare") << "--preflight" << 5.0;
+        QTest::newRow("longer") << "--preflight=60" << 60.0;
+        QTest::newRow("fraction") << "--preflight=0.5" << 0.5;
+        QTest::newRow("a day") << "--preflight=86400" << 86400.0;
+    }
+    void preflightTakesItsSeconds() {
+        QFETCH(QString, argument);
+        QFETCH(double, seconds);
+        RunnerOptions options;
+        AppSettings settings = FreshSettings();
+        const ParseResult result = ParseRunnerArguments({argument}, options, settings);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(options.mode, RunnerMode::Preflight);
+        QCOMPARE(options.preflightSeconds, seconds);
     }
 
     void sweepTakesItsListAndSwitches() {

@@ -41,7 +41,35 @@ namespace sr = dispid::sr;
 struct DriverScript {
     bool refuseStart = false;  ///< answers the start request with an error
     int lostAfter = 0;         ///< raises the data-lost event after that many buffers (0: never)
+    WriterFigures disk;        ///< what the data file's writer thread met
 };
+
+/// The writer thread's figures of a disk that kept up with overlapped writes.
+WriterFigures QuickDisk() {
+    WriterFigures disk;
+    disk.overlapped = true;
+    disk.writes = 40;
+    disk.bytes = 1600;
+    disk.p50Ns = 412'000.0;
+    disk.p99Ns = 2'105'000.0;
+    disk.maxNs = 2'300'000;
+    disk.busyNs = 20'000'000;
+    disk.openNs = 1'000'000'000;
+    disk.queueBytes = StreamWriter::kQueueBytes;
+    disk.highWater = 80;
+    return disk;
+}
+
+/// A disk slower than the data: the queue filled and passes waited.
+WriterFigures SlowDisk() {
+    WriterFigures disk = QuickDisk();
+    disk.p99Ns = 180'000'000.0;
+    disk.maxNs = 250'000'000;
+    disk.busyNs = 990'000'000;
+    disk.highWater = StreamWriter::kQueueBytes;
+    disk.fullWaits = 3;
+    return disk;
+}
 
 /// The service-request control of a driver that delivers one buffer-filled event per turn
 /// of the event loop from its start request to its stop request.
@@ -208,6 +236,7 @@ Output RunScripted(const QStringList& arguments, DriverScript script, std::int64
     const runner::RunMaker makeRun = [&](const AppSettings& settings) {
         auto writer = std::make_unique<RecordingStreamWriter>();
         writer->openFailure = openFailure;
+        writer->figures = script.disk;
         auto ldd = std::make_unique<RecordingControl>();
         ldd->SetGetResult(dispid::ldd::kMode2Selector1, std::int32_t{1});
         return std::make_unique<Run>(RunParts{settings, std::make_unique<ScriptedDriver>(script),
@@ -242,36 +271,41 @@ private slots:
         QTest::addColumn<int>("lostAfter");
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("openFailure");
+        QTest::addColumn<int>("disk");  // 0 synchronous, 1 quick, 2 slow
         const QStringList driver{QStringLiteral("--SampleNumber=10"),
                                  QStringLiteral("--SamplingRate=1000"),
                                  QStringLiteral("--DisableDiskStream=0")};
         QTest::newRow("sustained") << (driver + QStringList{QStringLiteral("--buffers=40")})
-                                   << false << 0 << 137 << QString();
+                                   << false << 0 << 137 << QString() << 1;
+        QTest::newRow("disk-behind") << (driver + QStringList{QStringLiteral("--buffers=40")})
+                                     << false << 0 << 137 << QString() << 2;
         QTest::newRow("sustained-counts")
             << (driver + QStringList{QStringLiteral("--buffers=25"),
                                      QStringLiteral("--EnableDataConversion=0"),
-                                     QStringLiteral("--ShowRealTimeResult=0")})
-            << false << 0 << 211 << QString();
+                                     QStringLiteral("--ShowRealTimeResult=0"),
+                                     QStringLiteral("--OverlappedWrite=0")})
+            << false << 0 << 211 << QString() << 0;
         QTest::newRow("overrun") << (driver + QStringList{QStringLiteral("--buffers=40")}) << false
-                                 << 0 << 1500 << QString();
+                                 << 0 << 1500 << QString() << 1;
         QTest::newRow("data-lost") << (driver + QStringList{QStringLiteral("--buffers=40")})
-                                   << false << 12 << 137 << QString();
+                                   << false << 12 << 137 << QString() << 1;
         QTest::newRow("setup-refused") << (driver + QStringList{QStringLiteral("--seconds=0.2")})
-                                       << true << 0 << 137 << QString();
-        QTest::newRow("start-refused") << (driver + QStringList{QStringLiteral("--buffers=40")})
-                                       << false << 0 << 137 << QStringLiteral("Permission denied");
+                                       << true << 0 << 137 << QString() << 1;
+        QTest::newRow("start-refused")
+            << (driver + QStringList{QStringLiteral("--buffers=40")}) << false << 0 << 137
+            << QStringLiteral("Permission denied") << 1;
         // Refused by the start's own check, before the run knew its sample size.
         QTest::newRow("load-refused")
             << (driver + QStringList{QStringLiteral("--buffers=40"),
                                      QStringLiteral("--AddCPUOverhead=1"),
                                      QStringLiteral("--BufferOverhead=10000000"),
                                      QStringLiteral("--SampleOverhead=10000000")})
-            << false << 0 << 137 << QString();
+            << false << 0 << 137 << QString() << 1;
         QTest::newRow("simulated")
             << QStringList{QStringLiteral("--buffers=30"), QStringLiteral("--SampleNumber=100"),
                            QStringLiteral("--DisableDataAcquisition=1"),
                            QStringLiteral("--DisableDiskStream=1")}
-            << false << 0 << 53 << QString();
+            << false << 0 << 53 << QString() << 1;
     }
     void scriptedRuns() {
         QFETCH(QStringList, arguments);
@@ -279,7 +313,11 @@ private slots:
         QFETCH(int, lostAfter);
         QFETCH(int, step);
         QFETCH(QString, openFailure);
-        const DriverScript script{refuseStart, lostAfter};
+        QFETCH(int, disk);
+        const DriverScript script{refuseStart, lostAfter,
+                                  disk == 0   ? WriterFigures{}
+                                  : disk == 1 ? QuickDisk()
+                                              : SlowDisk()};
         const Output text = RunScripted(arguments, script, step, openFailure);
         const Output json = RunScripted(arguments + QStringList{QStringLiteral("--json")}, script,
                                         step, openFailure);

@@ -42,6 +42,7 @@ public:
         log.append(QStringLiteral("CloseFile"));
         isOpen = false;
     }
+    WriterFigures FiguresOfWriter() const override { return figures; }
 
     QStringList log;
     QByteArray bytes;
@@ -50,6 +51,7 @@ public:
     bool isOpen = false;
     bool createsFiles = false;    ///< OpenFile creates or truncates the named file, as for real
     std::int64_t extraBytes = 0;  ///< pretends that much more reached the file
+    WriterFigures figures;        ///< what FiguresOfWriter answers
 
 private:
     void Append(const char* what, const void* first, std::int32_t byteCount) {

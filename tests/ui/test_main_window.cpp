@@ -13,6 +13,7 @@
 #include "settings_store.h"
 #include "window_rig.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -150,6 +151,42 @@ private slots:
         QVERIFY2(average >= 9.0 && average <= 11.0,
                  qPrintable(app.Value(StatRow::AverageBufferInterval)));
         QVERIFY(app.run.Statistics().BufferCount >= 100);
+    }
+
+    // Under overlapped writes the figure times the hand-over to the writer's queue; after
+    // the run the value's tool tip adds the disk's own time per write, the queue's
+    // high-water mark and whether the disk kept up. A screen reader still reads the figure
+    // itself, and the next run starts without the last run's tool tip.
+    void diskWriteTimeToolTipShowsTheDisk() {
+        QTemporaryDir dir;
+        WindowRig app({.folder = dir.path()});
+        AppSettings& s = app.data.Settings;
+        s.SamplingRate = 1000;
+        s.BufferNumber = 50;
+        QVERIFY(s.OverlappedWrite != 0 && s.DisableDiskStream == 0);
+        app.run.Controller().StartRun();
+        QTest::qWait(500);
+        app.run.Controller().StopRun();
+        QLabel* label = app.window->ValueLabel(StatRow::DiskWriteTime);
+        const QString tip = label->toolTip();
+        QVERIFY2(tip.startsWith(QStringLiteral("Disk write time is the time a pass took to hand "
+                                               "its buffer to the writer thread's queue.")),
+                 qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("\nDisk's own write time (writer thread): p50 ")),
+                 qPrintable(tip));
+        QVERIFY(tip.contains(QStringLiteral("\nWriter queue: high-water mark ")));
+        QVERIFY(tip.contains(QStringLiteral("\nDisk kept up: ")));
+        QCOMPARE(tip, app.model.ValueToolTip(StatRow::DiskWriteTime));
+        QVERIFY(label->accessibleName().isEmpty());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->text(QAccessible::Name), label->text());
+
+        s.DisableDiskStream = 1;
+        app.run.Controller().StartRun();
+        QVERIFY(label->toolTip().isEmpty());
+        app.run.Controller().StopRun();
+        QVERIFY(label->toolTip().isEmpty());
     }
 
     void cpuLoadOverrunsTheBuffers() {
