@@ -1,5 +1,6 @@
 #include "runner_command.h"
 
+#include "gap_series.h"
 #include "json_report.h"
 #include "measurement.h"
 #include "preflight.h"
@@ -13,6 +14,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cmath>
 
 namespace kestrova::runner {
 
@@ -54,6 +57,7 @@ void RunnerCommand::Interrupt() {
 
 int RunnerCommand::Execute(const QStringList& arguments) {
     LoadSettings(m_settings, m_store);
+    m_arguments = arguments;
     const ParseResult parsed = ParseRunnerArguments(arguments, m_options, m_settings);
     if (!parsed.ok()) {
         return Fail(2, parsed.error);
@@ -75,14 +79,18 @@ int RunnerCommand::Execute(const QStringList& arguments) {
             return Sweep();
         case RunnerMode::Preflight:
             return Preflight();
+        case RunnerMode::Hold:
+            return Hold();
     }
     return 2;
 }
 
 MeasurementResult RunnerCommand::RunOnce(const AppSettings& settings, double seconds,
-                                         std::int64_t buffers) {
+                                         std::int64_t buffers,
+                                         std::function<void(const PassRecord&)> sink) {
     std::unique_ptr<Run> run = m_makeRun(settings);
     Measurement measurement(*run, seconds, buffers);
+    measurement.SetRecordSink(std::move(sink));
     if (m_progress) {
         measurement.SetProgress([this](const MeasureProgress& p) {
             ShowProgress(QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")
@@ -108,9 +116,18 @@ int RunnerCommand::Measure() {
     if (m_interrupted) {
         return Fail(130, QStringLiteral("interrupted"));
     }
-    const MeasurementResult result = RunOnce(m_settings, seconds, m_options.buffers);
+    std::vector<double> intervals;
+    const MeasurementResult result =
+        RunOnce(m_settings, seconds, m_options.buffers, [&](const PassRecord& record) {
+            if (!m_options.saveGaps.isEmpty()) {
+                intervals = IntervalsOf(record);
+            }
+        });
     EndProgress();
     const int status = ExitStatusOf(result.outcome);
+    // A series is saved whatever the outcome: a run that lost data ends it.
+    const QString saveError =
+        m_options.saveGaps.isEmpty() ? QString() : SaveGaps(m_settings, result, intervals);
 
     if (m_options.json) {
         QJsonObject json = MeasurementJson(result);
@@ -123,6 +140,12 @@ int RunnerCommand::Measure() {
         m_out << MeasurementText(result);
     }
     m_out.flush();
+    if (!saveError.isEmpty() && status == 0) {
+        return Fail(1, saveError);
+    }
+    if (!saveError.isEmpty()) {
+        m_err << "kestrova-run: " << saveError << '\n';
+    }
     if (status != 0) {
         return Fail(status,
                     OutcomeText(result.outcome) +
@@ -131,6 +154,27 @@ int RunnerCommand::Measure() {
                              : QStringLiteral(": ") + result.reason));
     }
     return 0;
+}
+
+QString RunnerCommand::SaveGaps(const AppSettings& settings, const MeasurementResult& result,
+                                const std::vector<double>& intervalsUs) {
+    if (std::isnan(result.bufferPeriodS)) {
+        return QStringLiteral("--save-gaps: a run without acquisition has no buffer period");
+    }
+    const SystemInfo system = ReadSystemInfo(settings.FileName);
+    GapSeries series;
+    series.periodUs = DevicePeriodUs(settings.SampleNumber, settings.SamplingRate);
+    series.sampleNumber = settings.SampleNumber;
+    series.samplingRate = settings.SamplingRate;
+    series.bufferNumber = settings.BufferNumber;
+    series.machine = QStringLiteral("%1, %2 cores, %3")
+                         .arg(system.cpuModel)
+                         .arg(system.cores)
+                         .arg(system.kernel);
+    series.date = system.date;
+    series.outcome = OutcomeText(result.outcome);
+    series.intervalsUs = intervalsUs;
+    return SaveGapSeries(series, m_options.saveGaps);
 }
 
 RateSearch RunnerCommand::Search(const AppSettings& base, const QString& label) {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kestrova {
 class Run;
@@ -41,11 +42,16 @@ private:
     int FindMaxRate();
     int Sweep();
     int Preflight();
+    int Hold();
     int Fail(int status, const QString& reason);
     void ShowProgress(const QString& line);
     void EndProgress();
 
-    MeasurementResult RunOnce(const AppSettings& settings, double seconds, std::int64_t buffers);
+    MeasurementResult RunOnce(const AppSettings& settings, double seconds, std::int64_t buffers,
+                              std::function<void(const PassRecord&)> sink = {});
+    /// Writes the run's gap series to --save-gaps; returns an empty text or why it failed.
+    QString SaveGaps(const AppSettings& settings, const MeasurementResult& result,
+                     const std::vector<double>& intervalsUs);
     QJsonObject SearchJson(const RateSearch& search) const;
     RateSearch Search(const AppSettings& settings, const QString& label);
 
@@ -59,6 +65,7 @@ private:
     Measurement* m_current = nullptr;
     QString m_searchError;
     RunnerOptions m_options;
+    QStringList m_arguments;
     AppSettings m_settings;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace kestrova::runner {
@@ -85,7 +86,7 @@ QString ApplyMode(const Argument& arg, RunnerOptions& options, ParseState& state
 }
 
 // In the order --help shows them.
-const std::array<OptionRow, 11> kOptions = {{
+const std::array<OptionRow, 15> kOptions = {{
     {{"seconds", OptionValue::Required, "N",
       "run for N seconds (default 10; 3 per trial of a search)"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
@@ -168,7 +169,9 @@ const std::array<OptionRow, 11> kOptions = {{
          }
          return QString();
      }},
-    {{"plot", OptionValue::Required, "FILE", "with --sweep: draw the map into FILE (.png or .svg)"},
+    {{"plot", OptionValue::Required, "FILE",
+      "with --sweep or --hold: draw the picture into FILE (.png\n"
+      "or .svg)"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
          QString error = NeedsValue(arg);
          const QString lower = arg.value.toLower();
@@ -185,6 +188,51 @@ const std::array<OptionRow, 11> kOptions = {{
       "it watches how late the machine wakes a sleeping thread)"},
      [](const Argument& arg, RunnerOptions& options, ParseState& state) {
          return ApplyMode(arg, options, state, RunnerMode::Preflight);
+     }},
+    {{"hold", OptionValue::Required, "DURATION",
+      "measure the machine's stalls (60 s, or --seconds) and say how\n"
+      "long the current ring holds, and the ring that holds DURATION\n"
+      "(e.g. 8h, 30min, 2d; see \"How long will it hold\" below)"},
+     [](const Argument& arg, RunnerOptions& options, ParseState& state) {
+         options.mode = RunnerMode::Hold;
+         ++state.modes;
+         QString error = NeedsValue(arg);
+         options.holdSeconds = ReadDuration(arg.value);
+         if (error.isEmpty() && !(options.holdSeconds > 0.0)) {
+             error =
+                 QStringLiteral("--hold=%1: not a duration (a positive number with s, min, h or d)")
+                     .arg(arg.value);
+         }
+         return error;
+     }},
+    {{"hold-risk", OptionValue::Required, "P",
+      "with --hold: the chance of a loss within DURATION, P percent,\n"
+      "accepted for the ring advised (default 1)"},
+     [](const Argument& arg, RunnerOptions& options, ParseState&) {
+         QString error = NeedsValue(arg);
+         const std::optional<double> read = ReadDecimal(arg.value, kHeadroomText);
+         const double value = read.value_or(0.0);
+         if (error.isEmpty() && (!read || !(value > 0.0 && value < 100.0))) {
+             error = QStringLiteral("--hold-risk=%1: not a percentage above 0 and below 100")
+                         .arg(arg.value);
+         }
+         options.holdRisk = value / 100.0;
+         return error;
+     }},
+    {{"save-gaps", OptionValue::Required, "FILE",
+      "write the intervals between the run's passes into FILE, for\n"
+      "--hold --replay"},
+     [](const Argument& arg, RunnerOptions& options, ParseState&) {
+         options.saveGaps = arg.value;
+         return NeedsValue(arg);
+     }},
+    {{"replay", OptionValue::Required, "FILE",
+      "with --hold: fit on the first minute (or --seconds) of a saved\n"
+      "gap series instead of measuring, and replay all of it against\n"
+      "each ring size"},
+     [](const Argument& arg, RunnerOptions& options, ParseState&) {
+         options.replayFile = arg.value;
+         return NeedsValue(arg);
      }},
     {{"version", OptionValue::None, "", "show the version"},
      [](const Argument&, RunnerOptions& options, ParseState& state) {
@@ -262,18 +310,92 @@ ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& op
         }
     }
     if (state.modes > 1) {
-        return {QStringLiteral("--find-max-rate, --sweep and --preflight exclude each other")};
+        return {
+            QStringLiteral("--find-max-rate, --sweep, --preflight and --hold exclude each other")};
     }
     if (options.seconds > 0.0 && options.buffers > 0) {
         return {QStringLiteral("give --seconds or --buffers, not both")};
     }
-    if (!options.plotFile.isEmpty() && options.mode != RunnerMode::Sweep) {
-        return {QStringLiteral("--plot needs --sweep")};
+    if (!options.plotFile.isEmpty() && options.mode != RunnerMode::Sweep &&
+        options.mode != RunnerMode::Hold) {
+        return {QStringLiteral("--plot needs --sweep or --hold")};
+    }
+    if (options.mode == RunnerMode::Hold && options.buffers > 0) {
+        return {QStringLiteral("--hold measures for --seconds, not --buffers")};
+    }
+    if (!options.replayFile.isEmpty() && options.mode != RunnerMode::Hold) {
+        return {QStringLiteral("--replay needs --hold")};
+    }
+    if (!options.replayFile.isEmpty() && !options.saveGaps.isEmpty()) {
+        return {QStringLiteral("--replay reads a saved series: --save-gaps has nothing to save")};
+    }
+    if (!options.saveGaps.isEmpty() && options.mode != RunnerMode::Measure &&
+        options.mode != RunnerMode::Hold) {
+        return {QStringLiteral("--save-gaps needs a measurement or --hold")};
+    }
+    if (options.holdRisk != 0.01 && options.mode != RunnerMode::Hold) {
+        return {QStringLiteral("--hold-risk needs --hold")};
     }
     if (!options.vary.isEmpty() && options.mode != RunnerMode::Sweep) {
         return {QStringLiteral("--vary needs --sweep")};
     }
     return {};
+}
+
+QString HoldHelpText() {
+    QString text = QStringLiteral("How long will it hold (--hold):\n");
+    const char* const paragraphs[] = {
+        "A run loses data when the machine stalls the passes for longer than the ring "
+        "absorbs: a pass that starts more than BufferNumber - 1 buffer periods late finds "
+        "its buffer refilled. --hold watches the passes for a minute (--seconds) at the "
+        "settings given, with a ring deep enough that no stall ends the watch, and a timer "
+        "thread beside them that wakes every millisecond. A stall is a stretch of passes "
+        "that start more than 0.2 ms behind the device's pace (the first interval, timed "
+        "from Start, is left out); its length is the backlog it built.",
+        "How often stalls longer than x come is counted up to the longest tenth of the "
+        "stalls seen (at least 20). Beyond, a generalised Pareto tail is fitted to how far "
+        "those stalls exceed the shortest of them, by probability-weighted moments: the "
+        "excesses over a threshold of any stall process with a regular tail follow that "
+        "law, and the moments give its shape and scale in closed form, with no iteration "
+        "that may fail to converge, and are less biased than maximum likelihood for the "
+        "few dozen to few hundred excesses a minute gives. The shape is taken no lower "
+        "than 0 (an exponential tail): a minute cannot show that stalls have an upper "
+        "bound. Stalls are taken as coming independently (a Poisson process): the expected "
+        "time to the first loss is one over the rate of stalls longer than the ring "
+        "absorbs, and the chance of a loss within DURATION is 1 - exp(-rate x DURATION). "
+        "When the passes show too few stalls to fit (slow buffers), the timer's wake-ups "
+        "are fitted instead, and the answer says so.",
+        "The answer: the current ring's expected time to the first loss, and the smallest "
+        "BufferNumber (at most 32,767, and 64 Mi samples in all) whose chance of a loss "
+        "within DURATION is at most --hold-risk, with its memory; where no such ring "
+        "exists at this SampleNumber, the smallest larger SampleNumber that has one. "
+        "Overruns (passes slower than the buffer period) are outside this model: no ring "
+        "absorbs them; see the verdict of a measurement without --hold.",
+        "--save-gaps=FILE keeps a run's intervals; --hold --replay=FILE fits the first "
+        "minute (--seconds) of a saved series and replays the rest against each ring size, "
+        "beside what the model expects. --plot=FILE draws ring size against the expected "
+        "time to the first loss."};
+    for (const char* paragraph : paragraphs) {
+        text += FoldLines(QString::fromUtf8(paragraph), 80) + QLatin1Char('\n');
+    }
+    text.chop(1);
+    return text;
+}
+
+double ReadDuration(const QString& text) {
+    static constexpr std::array<std::pair<const char*, double>, 5> kUnits{
+        {{"min", 60.0}, {"s", 1.0}, {"m", 60.0}, {"h", 3600.0}, {"d", 86400.0}}};
+    QString number = text.trimmed();
+    double unit = 1.0;
+    for (const auto& [suffix, seconds] : kUnits) {
+        if (number.endsWith(QLatin1String(suffix))) {
+            number.chop(static_cast<qsizetype>(std::strlen(suffix)));
+            unit = seconds;
+            break;
+        }
+    }
+    const std::optional<double> value = ReadDecimal(number, kSecondsText);
+    return value && *value > 0.0 ? *value * unit : 0.0;
 }
 
 QString RunnerHelpText() {
@@ -288,6 +410,7 @@ QString RunnerHelpText() {
     for (const SettingKey& key : SettingKeys()) {
         text += QStringLiteral("  --%1=%2\n").arg(QLatin1String(key.key), SettingText(fresh, key));
     }
+    text += QLatin1Char('\n') + HoldHelpText();
     QStringList statuses;
     for (const RunnerExitStatus& status : kExitStatuses) {
         statuses.append(

@@ -20,7 +20,13 @@ const std::array<QColor, 8> kPalette{
     QColor(0, 114, 178),  QColor(230, 159, 0), QColor(0, 158, 115),  QColor(204, 121, 167),
     QColor(86, 180, 233), QColor(213, 94, 0),  QColor(240, 228, 66), QColor(0, 0, 0)};
 
-QString Decade(int exponent) {
+}  // namespace
+
+QColor PlotColor(qsizetype index) {
+    return kPalette[static_cast<std::size_t>(index) % kPalette.size()];
+}
+
+QString DecadeText(int exponent) {
     // 10, 100, 1k, 10k, 100k, 1M, 10M ...
     static const char* const kSuffix[] = {"", "k", "M", "G"};
     const int group = std::clamp(exponent / 3, 0, 3);
@@ -28,8 +34,8 @@ QString Decade(int exponent) {
     return QString::number(static_cast<int>(std::pow(10, rest))) + QLatin1String(kSuffix[group]);
 }
 
-PlacedText Place(const QFontMetricsF& metrics, const QString& text, QPointF anchor,
-                 Qt::Alignment align) {
+PlacedText PlaceText(const QFontMetricsF& metrics, const QString& text, QPointF anchor,
+                     Qt::Alignment align) {
     const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
     QPointF topLeft = anchor;
     if (align & Qt::AlignHCenter) {
@@ -44,8 +50,6 @@ PlacedText Place(const QFontMetricsF& metrics, const QString& text, QPointF anch
     }
     return {text, QRectF(topLeft, size)};
 }
-
-}  // namespace
 
 SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFont& font) {
     SweepPlotLayout layout;
@@ -102,23 +106,24 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
         return plot.bottom() - (std::log10(v) - yLow) / (yHigh - yLow) * plot.height();
     };
 
-    layout.title = Place(metrics, QStringLiteral("Highest sustained sampling rate"),
-                         QPointF(plot.center().x(), line), Qt::AlignHCenter | Qt::AlignTop);
+    layout.title = PlaceText(metrics, QStringLiteral("Highest sustained sampling rate"),
+                             QPointF(plot.center().x(), line), Qt::AlignHCenter | Qt::AlignTop);
     for (int e = x0; e <= x1; ++e) {
         const double x = xAt(std::pow(10, e));
         layout.xTickPositions.append(x);
-        layout.xTicks.append(Place(metrics, Decade(e), QPointF(x, plot.bottom() + line * 0.4),
-                                   Qt::AlignHCenter | Qt::AlignTop));
+        layout.xTicks.append(PlaceText(metrics, DecadeText(e),
+                                       QPointF(x, plot.bottom() + line * 0.4),
+                                       Qt::AlignHCenter | Qt::AlignTop));
     }
     for (int e = y0; e <= y1; ++e) {
         const double y = yAt(std::pow(10, e));
         layout.yTickPositions.append(y);
-        layout.yTicks.append(Place(metrics, Decade(e), QPointF(plot.left() - line * 0.4, y),
-                                   Qt::AlignRight | Qt::AlignVCenter));
+        layout.yTicks.append(PlaceText(metrics, DecadeText(e), QPointF(plot.left() - line * 0.4, y),
+                                       Qt::AlignRight | Qt::AlignVCenter));
     }
-    layout.xTitle = Place(metrics, QStringLiteral("Samples per buffer (log scale)"),
-                          QPointF(plot.center().x(), plot.bottom() + line * 1.8),
-                          Qt::AlignHCenter | Qt::AlignTop);
+    layout.xTitle = PlaceText(metrics, QStringLiteral("Samples per buffer (log scale)"),
+                              QPointF(plot.center().x(), plot.bottom() + line * 1.8),
+                              Qt::AlignHCenter | Qt::AlignTop);
     const QString yTitle = QStringLiteral("Sustained samples per second (log scale)");
     const double yTitleWidth = metrics.horizontalAdvance(yTitle);
     layout.yTitle = {yTitle,
@@ -127,7 +132,7 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
     QList<QRectF> placedLabels;
     for (qsizetype i = 0; i < sweep.lines.size(); ++i) {
         SweepPlotLayout::Line drawn;
-        drawn.color = kPalette[static_cast<std::size_t>(i) % kPalette.size()];
+        drawn.color = PlotColor(i);
         for (const SweepPoint& p : sweep.lines[i].points) {
             if (p.maxSamplingRate <= 0) {
                 continue;  // nothing sustained: no place on a log scale
@@ -140,8 +145,8 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
             }
             // Points of several set-ups often coincide (at the device's maximum): move a
             // label down until it overlaps no label placed before it.
-            PlacedText label = Place(metrics, text, at + QPointF(line * 0.4, -line * 0.3),
-                                     Qt::AlignLeft | Qt::AlignBottom);
+            PlacedText label = PlaceText(metrics, text, at + QPointF(line * 0.4, -line * 0.3),
+                                         Qt::AlignLeft | Qt::AlignBottom);
             for (bool moved = true; moved;) {
                 moved = false;
                 for (const QRectF& taken : placedLabels) {
@@ -159,25 +164,25 @@ SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFon
 
     const double legendX = plot.right() + labelWidth;
     double legendY = plot.top();
-    layout.legend.append(Place(metrics, QStringLiteral("Set-up"), QPointF(legendX, legendY),
-                               Qt::AlignLeft | Qt::AlignTop));
+    layout.legend.append(PlaceText(metrics, QStringLiteral("Set-up"), QPointF(legendX, legendY),
+                                   Qt::AlignLeft | Qt::AlignTop));
     for (qsizetype i = 0; i < sweep.lines.size(); ++i) {
         legendY += line * 1.4;
         layout.legendSwatches.append(QRectF(legendX, legendY + line * 0.25, line, line * 0.5));
-        layout.legend.append(Place(metrics, sweep.lines[i].label,
-                                   QPointF(legendX + line * 1.5, legendY),
-                                   Qt::AlignLeft | Qt::AlignTop));
+        layout.legend.append(PlaceText(metrics, sweep.lines[i].label,
+                                       QPointF(legendX + line * 1.5, legendY),
+                                       Qt::AlignLeft | Qt::AlignTop));
     }
     legendY += line * 2;
-    layout.legend.append(Place(metrics, QStringLiteral("Numbers: headroom at the point"),
-                               QPointF(legendX, legendY), Qt::AlignLeft | Qt::AlignTop));
-    layout.legend.append(Place(metrics, QStringLiteral("dev: bounded by the device"),
-                               QPointF(legendX, legendY + line * 1.2),
-                               Qt::AlignLeft | Qt::AlignTop));
+    layout.legend.append(PlaceText(metrics, QStringLiteral("Numbers: headroom at the point"),
+                                   QPointF(legendX, legendY), Qt::AlignLeft | Qt::AlignTop));
+    layout.legend.append(PlaceText(metrics, QStringLiteral("dev: bounded by the device"),
+                                   QPointF(legendX, legendY + line * 1.2),
+                                   Qt::AlignLeft | Qt::AlignTop));
 
-    layout.corner = Place(metrics, QStringLiteral("%1, %2").arg(sweep.machine, sweep.date),
-                          QPointF(size.width() - line, size.height() - line * 0.5),
-                          Qt::AlignRight | Qt::AlignBottom);
+    layout.corner = PlaceText(metrics, QStringLiteral("%1, %2").arg(sweep.machine, sweep.date),
+                              QPointF(size.width() - line, size.height() - line * 0.5),
+                              Qt::AlignRight | Qt::AlignBottom);
     return layout;
 }
 
@@ -216,13 +221,16 @@ void PaintSweepPlot(QPainter& painter, const SweepPlotLayout& layout, const QFon
     painter.restore();
 
     for (const SweepPlotLayout::Line& line : layout.lines) {
-        painter.setPen(QPen(line.color, 2.5));
-        if (line.points.size() > 1) {
+        painter.setPen(QPen(line.color, 2.5, line.style));
+        if (line.joined && line.points.size() > 1) {
             painter.drawPolyline(line.points.data(), static_cast<int>(line.points.size()));
         }
-        painter.setBrush(line.color);
-        for (const QPointF& point : line.points) {
-            painter.drawEllipse(point, 4.5, 4.5);
+        painter.setPen(QPen(line.color, 2.0));
+        painter.setBrush(line.hollow ? QBrush(Qt::white) : QBrush(line.color));
+        if (line.markerRadius > 0.0) {
+            for (const QPointF& point : line.points) {
+                painter.drawEllipse(point, line.markerRadius, line.markerRadius);
+            }
         }
         painter.setBrush(Qt::NoBrush);
         painter.setPen(line.color.darker(130));
@@ -249,9 +257,11 @@ QImage DrawSweepPlot(const SweepPlotLayout& layout, const QFont& font) {
     return image;
 }
 
-QString SaveSweepPlot(const SweepResult& sweep, const QString& fileName) {
-    const QFont font(QStringLiteral("DejaVu Sans"), 11);
-    const SweepPlotLayout layout = LayOutSweepPlot(sweep, kSweepPlotSize, font);
+QFont PlotFont() {
+    return QFont(QStringLiteral("DejaVu Sans"), 11);
+}
+
+QString SavePlot(const SweepPlotLayout& layout, const QFont& font, const QString& fileName) {
     if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
 #ifdef KESTROVA_HAS_SVG
         QSvgGenerator generator;
@@ -270,6 +280,11 @@ QString SaveSweepPlot(const SweepResult& sweep, const QString& fileName) {
         return QStringLiteral("cannot write %1").arg(fileName);
     }
     return {};
+}
+
+QString SaveSweepPlot(const SweepResult& sweep, const QString& fileName) {
+    const QFont font = PlotFont();
+    return SavePlot(LayOutSweepPlot(sweep, kSweepPlotSize, font), font, fileName);
 }
 
 }  // namespace kestrova::runner

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+class QFontMetricsF;
 class QPainter;
 
 namespace kestrova::runner {
@@ -39,12 +40,26 @@ struct SweepPlotLayout {
         QColor color;
         QList<QPointF> points;
         QList<PlacedText> labels;  ///< headroom of each point
+        Qt::PenStyle style = Qt::SolidLine;
+        bool joined = true;         ///< a line through the points
+        double markerRadius = 4.5;  ///< 0: no markers
+        bool hollow = false;        ///< markers drawn as rings
     };
     QList<Line> lines;
     QList<PlacedText> legend;
     QList<QRectF> legendSwatches;
     PlacedText corner;
 };
+
+/// A text of `metrics` placed at `anchor` by `align` (left, right or centred; top,
+/// bottom or centred).
+PlacedText PlaceText(const QFontMetricsF& metrics, const QString& text, QPointF anchor,
+                     Qt::Alignment align);
+/// A power of ten as a tick shows it: 10, 100, 1k, 10k, 100k, 1M ...
+QString DecadeText(int exponent);
+/// The lines' colours, in order: they stay apart for readers with the common
+/// colour-vision deficiencies.
+QColor PlotColor(qsizetype index);
 
 /// Lays the sweep out on a picture of `size` with `font`.
 SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFont& font);
@@ -55,9 +70,15 @@ void PaintSweepPlot(QPainter& painter, const SweepPlotLayout& layout, const QFon
 /// Draws the layout on an image of its size.
 QImage DrawSweepPlot(const SweepPlotLayout& layout, const QFont& font);
 
-/// Writes the picture to `fileName` (.png, or .svg when the build has SVG); returns an
-/// empty text or one line saying why it failed.
+/// Writes a laid-out picture to `fileName` (.png, or .svg when the build has SVG); returns
+/// an empty text or one line saying why it failed.
+QString SavePlot(const SweepPlotLayout& layout, const QFont& font, const QString& fileName);
+
+/// The sweep's picture, written by SavePlot.
 QString SaveSweepPlot(const SweepResult& sweep, const QString& fileName);
+
+/// The font the pictures are drawn with.
+QFont PlotFont();
 
 /// The picture's size in pixels.
 inline constexpr QSize kSweepPlotSize{1200, 800};
