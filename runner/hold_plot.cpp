@@ -3,6 +3,7 @@
 #include "hold_report.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -54,7 +55,15 @@ HoldPlot HoldPlotOf(const HoldReport& report) {
         const double seconds =
             RiskOf(tail, report.periodUs, buffers, report.holdSeconds).expectedSecondsToLoss;
         if (!std::isfinite(seconds) || seconds > kTop) {
-            plot.model.append(QPointF(buffers, kTop));  // off the top: the line leaves there
+            // The line leaves the picture at the top: where it crosses it, on the log scales.
+            if (!plot.model.isEmpty() && std::isfinite(seconds)) {
+                const QPointF last = plot.model.back();
+                const double share = (std::log(kTop) - std::log(last.y())) /
+                                     (std::log(seconds) - std::log(last.y()));
+                plot.model.append(QPointF(
+                    std::exp(std::log(last.x()) + share * (std::log(buffers) - std::log(last.x()))),
+                    kTop));
+            }
             break;
         }
         if (plot.model.isEmpty() || plot.model.back().x() != buffers) {
@@ -72,10 +81,11 @@ HoldPlot HoldPlotOf(const HoldReport& report) {
     plot.current = report.bufferNumber;
     plot.advised =
         report.advice.found && !report.advice.largerSamples ? report.advice.bufferNumber : 0;
-    plot.subtitle = QStringLiteral("%1 samples/s, %2 samples per buffer; model fitted on %3 s")
-                        .arg(report.samplingRate)
-                        .arg(report.sampleNumber)
-                        .arg(tail.watchedS, 0, 'f', 0);
+    const QLocale english(QLocale::English);
+    plot.subtitle =
+        QStringLiteral("%1 samples/s, %2 samples per buffer; model fitted on %3 s")
+            .arg(english.toString(report.samplingRate), english.toString(report.sampleNumber))
+            .arg(tail.watchedS, 0, 'f', 0);
     if (!report.replay.isEmpty()) {
         plot.subtitle +=
             QStringLiteral(", replayed over the next %1").arg(DurationText(report.replaySpanS));
@@ -103,7 +113,7 @@ SweepPlotLayout LayOutHoldPlot(const HoldPlot& data, QSize size, const QFont& fo
     }
     const double yLow = std::log10(std::max(yMin / 2.0, kTimeTicks.front().seconds));
     const double yHigh = std::log10(std::min(yMax * 2.0, kTop * 2.0));
-    const double xLow = std::log10(1.5);
+    const double xLow = -0.05;  // the decade tick of 1 inside the frame
     const double xHigh = std::log10(kMaxBufferNumber * 1.5);
 
     const QString legendTexts[] = {
