@@ -144,8 +144,11 @@ int RunnerCommand::Hold() {
             watcher.join();
             return Fail(130, QStringLiteral("interrupted"));
         }
+        m_progressLabel = QStringLiteral("watching the stalls for %1 s (Ctrl+C ends it): ")
+                              .arg(seconds, 0, 'f', 0);
         const MeasurementResult result = RunOnce(
             watch, seconds, 0, [&](const PassRecord& record) { intervals = IntervalsOf(record); });
+        m_progressLabel.clear();
         stopWatch = true;
         watcher.join();
         EndProgress();

@@ -93,7 +93,8 @@ MeasurementResult RunnerCommand::RunOnce(const AppSettings& settings, double sec
     measurement.SetRecordSink(std::move(sink));
     if (m_progress) {
         measurement.SetProgress([this](const MeasureProgress& p) {
-            ShowProgress(QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")
+            ShowProgress(m_progressLabel +
+                         QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")
                              .arg(p.elapsedS, 6, 'f', 1)
                              .arg(p.buffers)
                              .arg(p.totalMs, p.intervalMs));

@@ -66,6 +66,7 @@ private:
     QString m_searchError;
     RunnerOptions m_options;
     QStringList m_arguments;
+    QString m_progressLabel;  ///< leads each progress line of a run
     AppSettings m_settings;
 };
 

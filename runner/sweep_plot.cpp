@@ -243,7 +243,22 @@ void PaintSweepPlot(QPainter& painter, const SweepPlotLayout& layout, const QFon
         text(layout.legend[i]);
     }
     for (qsizetype i = 0; i < layout.legendSwatches.size(); ++i) {
-        painter.fillRect(layout.legendSwatches[i], layout.lines[i].color);
+        // A swatch looks like what it names: a ring for hollow markers, a broken stroke
+        // for a dashed or dotted line, a block of colour otherwise.
+        const SweepPlotLayout::Line& line = layout.lines[i];
+        const QRectF& swatch = layout.legendSwatches[i];
+        if (line.hollow) {
+            painter.setPen(QPen(line.color, 2.0));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(swatch.center(), line.markerRadius, line.markerRadius);
+            painter.setBrush(Qt::NoBrush);
+        } else if (line.style != Qt::SolidLine) {
+            painter.setPen(QPen(line.color, 2.5, line.style));
+            painter.drawLine(QPointF(swatch.left(), swatch.center().y()),
+                             QPointF(swatch.right(), swatch.center().y()));
+        } else {
+            painter.fillRect(swatch, line.color);
+        }
     }
     painter.setPen(QColor(90, 90, 90));
     text(layout.corner);
