@@ -99,6 +99,7 @@ int RunnerCommand::Hold() {
         const std::vector<double> head(lateness.begin(),
                                        lateness.begin() + static_cast<std::ptrdiff_t>(split));
         report.tail = FitStallTail(StallPeaksUs(head), elapsedUs / 1e6);
+        CountHalves(report, head, report.tail.thresholdUs);
         Answer(report);
         if (report.tail.fitted) {
             report.replay = ReplayRows(report.tail, series.intervalsUs, lateness, series.periodUs,
@@ -172,7 +173,9 @@ int RunnerCommand::Hold() {
         for (const double interval : intervals) {
             watchedS += interval / 1e6;
         }
-        report.tail = FitStallTail(StallPeaksUs(LatenessUs(intervals, report.periodUs)), watchedS);
+        const std::vector<double> lateness = LatenessUs(intervals, report.periodUs);
+        report.tail = FitStallTail(StallPeaksUs(lateness), watchedS);
+        CountHalves(report, lateness, report.tail.thresholdUs);
         report.wakeUpsWatched = true;
         report.wakeUps = wakes.wakes;
         report.wakeTail = FitStallTail(Microseconds(lateWakes), watchedS);

@@ -223,6 +223,23 @@ QList<ReplayRow> ReplayRows(const StallTail& tail, const std::vector<double>& in
     return rows;
 }
 
+void CountHalves(HoldReport& report, const std::vector<double>& latenessUs, double thresholdUs) {
+    const auto middle = latenessUs.begin() + static_cast<std::ptrdiff_t>(latenessUs.size() / 2);
+    const auto count = [thresholdUs](std::vector<double> half) {
+        const std::vector<double> peaks = StallPeaksUs(half);
+        return static_cast<std::int64_t>(
+            std::count_if(peaks.begin(), peaks.end(), [&](double p) { return p > thresholdUs; }));
+    };
+    report.firstHalf = count({latenessUs.begin(), middle});
+    report.secondHalf = count({middle, latenessUs.end()});
+}
+
+bool Unsteady(std::int64_t firstHalf, std::int64_t secondHalf) {
+    const auto total = static_cast<double>(firstHalf + secondHalf);
+    return total > 0.0 &&
+           std::abs(static_cast<double>(firstHalf - secondHalf)) > 3.0 * std::sqrt(total);
+}
+
 QString HoldText(const HoldReport& r) {
     QString text;
     QTextStream out(&text);
@@ -262,6 +279,14 @@ QString HoldText(const HoldReport& r) {
         out << " (fitted " << FixedText(used.shapeFitted, 2) << ", taken as 0)";
     }
     out << ", scale " << Ms(used.scaleUs, 2) << '\n';
+    if (!r.fromWakeUps) {
+        out << "The two halves of the watch: " << r.firstHalf << " and " << r.secondHalf
+            << " stalls longer than " << Ms(used.thresholdUs, 2)
+            << (Unsteady(r.firstHalf, r.secondHalf)
+                    ? ": more apart than chance makes them; the machine's stalls changed while "
+                      "watched, and the answer stands for neither half: watch longer\n"
+                    : ", within chance\n");
+    }
     out << "How often a stall is longer than (counted below " << Ms(used.thresholdUs, 2)
         << ", from the tail above):\n";
     const double reach = std::max({used.longestUs * 10.0, r.stallToAbsorbUs, r.current.absorbsUs});
@@ -361,6 +386,10 @@ QJsonObject HoldJson(const HoldReport& r) {
              {QStringLiteral("outcome"), r.watchOutcome},
              {QStringLiteral("interrupted"), r.interrupted}}},
         {QStringLiteral("stalls"), TailJson(r.tail)},
+        {QStringLiteral("halves"),
+         QJsonObject{{QStringLiteral("first"), static_cast<double>(r.firstHalf)},
+                     {QStringLiteral("second"), static_cast<double>(r.secondHalf)},
+                     {QStringLiteral("steady"), !Unsteady(r.firstHalf, r.secondHalf)}}},
         {QStringLiteral("tailUsed"),
          r.fromWakeUps ? QStringLiteral("wakeUps") : QStringLiteral("stalls")},
         {QStringLiteral("outsideModel"), QString::fromUtf8(kOutside)},

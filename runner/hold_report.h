@@ -65,6 +65,10 @@ struct HoldReport {
     double stallToAbsorbUs = 0.0;
     RingAdvice advice;
     bool interrupted = false;
+    /// Stalls longer than the tail's threshold in each half of the watch: a machine whose
+    /// stalls changed while watched shows it here.
+    std::int64_t firstHalf = 0;
+    std::int64_t secondHalf = 0;
     QString machine;
     QString date;
     QList<ReplayRow> replay;  ///< with --replay
@@ -73,6 +77,12 @@ struct HoldReport {
     /// The tail the answer rests on.
     const StallTail& Used() const { return fromWakeUps ? wakeTail : tail; }
 };
+
+/// The halves' counts of stalls longer than `thresholdUs` in a lateness series.
+void CountHalves(HoldReport& report, const std::vector<double>& latenessUs, double thresholdUs);
+/// Whether two halves' counts differ by more than chance (three standard deviations of an
+/// even split).
+bool Unsteady(std::int64_t firstHalf, std::int64_t secondHalf);
 
 /// The answer as text: what was watched, the tail and how it was fitted, how often long
 /// stalls come, the current ring's expected time to the first loss, the ring advised with

@@ -162,6 +162,9 @@ QString RunnerCommand::SaveGaps(const AppSettings& settings, const MeasurementRe
     if (std::isnan(result.bufferPeriodS)) {
         return QStringLiteral("--save-gaps: a run without acquisition has no buffer period");
     }
+    if (intervalsUs.empty()) {
+        return QStringLiteral("--save-gaps: no interval between two buffers to save");
+    }
     const SystemInfo system = ReadSystemInfo(settings.FileName);
     GapSeries series;
     series.periodUs = DevicePeriodUs(settings.SampleNumber, settings.SamplingRate);

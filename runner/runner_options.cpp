@@ -70,6 +70,7 @@ QString NoValue(const Argument& arg) {
 struct ParseState {
     int modes = 0;
     bool done = false;  ///< the rest of the command line is not read
+    bool holdRisk = false;
 };
 
 using Apply = QString (*)(const Argument&, RunnerOptions&, ParseState&);
@@ -208,10 +209,11 @@ const std::array<OptionRow, 15> kOptions = {{
     {{"hold-risk", OptionValue::Required, "P",
       "with --hold: the chance of a loss within DURATION, P percent,\n"
       "accepted for the ring advised (default 1)"},
-     [](const Argument& arg, RunnerOptions& options, ParseState&) {
+     [](const Argument& arg, RunnerOptions& options, ParseState& state) {
          QString error = NeedsValue(arg);
          const std::optional<double> read = ReadDecimal(arg.value, kHeadroomText);
          const double value = read.value_or(0.0);
+         state.holdRisk = true;
          if (error.isEmpty() && (!read || !(value > 0.0 && value < 100.0))) {
              error = QStringLiteral("--hold-risk=%1: not a percentage above 0 and below 100")
                          .arg(arg.value);
@@ -333,7 +335,7 @@ ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& op
         options.mode != RunnerMode::Hold) {
         return {QStringLiteral("--save-gaps needs a measurement or --hold")};
     }
-    if (options.holdRisk != 0.01 && options.mode != RunnerMode::Hold) {
+    if (state.holdRisk && options.mode != RunnerMode::Hold) {
         return {QStringLiteral("--hold-risk needs --hold")};
     }
     if (!options.vary.isEmpty() && options.mode != RunnerMode::Sweep) {

@@ -299,6 +299,26 @@ private slots:
                     .startsWith(QStringLiteral("cannot read")));
     }
 
+    // The halves of a watch: stalls above the threshold in each, and whether they differ
+    // by more than chance.
+    void halvesOfAWatch() {
+        // Three stalls of 3 ms in the first half, one in the second, one of 1 ms.
+        std::vector<double> intervals;
+        for (const double stall : {3000.0, 3000.0, 3000.0, 0.0, 3000.0, 1000.0}) {
+            intervals.push_back(1000.0 + stall);
+            intervals.insert(intervals.end(), 20, 800.0);  // worked off
+        }
+        HoldReport report;
+        CountHalves(report, LatenessUs(intervals, 1000.0), 2000.0);
+        QCOMPARE(report.firstHalf, 3);
+        QCOMPARE(report.secondHalf, 1);
+        QVERIFY(!Unsteady(3, 1));
+        QVERIFY(!Unsteady(205, 232));
+        QVERIFY(Unsteady(1358, 892));
+        QVERIFY(Unsteady(126, 1));
+        QVERIFY(!Unsteady(0, 0));
+    }
+
     void poissonInterval() {
         // Zero events: the upper bound is -ln(0.05) exactly; many events: near the
         // normal form.
