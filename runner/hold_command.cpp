@@ -5,6 +5,7 @@
 #include "gap_series.h"
 #include "hold_plot.h"
 #include "hold_report.h"
+#include "json_report.h"
 #include "measurement.h"
 #include "stall_model.h"
 #include "system_info.h"
@@ -201,7 +202,12 @@ int RunnerCommand::Hold() {
     }
 
     if (m_options.json) {
-        m_out << QJsonDocument(HoldJson(report)).toJson(QJsonDocument::Indented);
+        QJsonObject json = HoldJson(report);
+        if (m_options.replayFile.isEmpty()) {
+            json.insert(QStringLiteral("settings"), SettingsJson(m_settings));
+            json.insert(QStringLiteral("system"), SystemJson(ReadSystemInfo(m_settings.FileName)));
+        }
+        m_out << QJsonDocument(json).toJson(QJsonDocument::Indented);
     } else {
         m_out << HoldText(report);
     }

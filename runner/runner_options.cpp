@@ -171,8 +171,8 @@ const std::array<OptionRow, 15> kOptions = {{
          return QString();
      }},
     {{"plot", OptionValue::Required, "FILE",
-      "with --sweep or --hold: draw the picture into FILE (.png\n"
-      "or .svg)"},
+      "with --sweep or --hold: draw the picture into FILE\n"
+      "(.png or .svg)"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
          QString error = NeedsValue(arg);
          const QString lower = arg.value.toLower();
@@ -191,9 +191,9 @@ const std::array<OptionRow, 15> kOptions = {{
          return ApplyMode(arg, options, state, RunnerMode::Preflight);
      }},
     {{"hold", OptionValue::Required, "DURATION",
-      "measure the machine's stalls (60 s, or --seconds) and say how\n"
-      "long the current ring holds, and the ring that holds DURATION\n"
-      "(e.g. 8h, 30min, 2d; see \"How long will it hold\" below)"},
+      "watch the machine's stalls (60 s, or --seconds), say\n"
+      "how long the ring holds and which ring holds DURATION\n"
+      "(8h, 30min, 2d; see \"How long will it hold\" below)"},
      [](const Argument& arg, RunnerOptions& options, ParseState& state) {
          options.mode = RunnerMode::Hold;
          ++state.modes;
@@ -207,8 +207,8 @@ const std::array<OptionRow, 15> kOptions = {{
          return error;
      }},
     {{"hold-risk", OptionValue::Required, "P",
-      "with --hold: the chance of a loss within DURATION, P percent,\n"
-      "accepted for the ring advised (default 1)"},
+      "with --hold: the chance of a loss within DURATION\n"
+      "accepted for the ring advised, P percent (default 1)"},
      [](const Argument& arg, RunnerOptions& options, ParseState& state) {
          QString error = NeedsValue(arg);
          const std::optional<double> read = ReadDecimal(arg.value, kHeadroomText);
@@ -222,16 +222,16 @@ const std::array<OptionRow, 15> kOptions = {{
          return error;
      }},
     {{"save-gaps", OptionValue::Required, "FILE",
-      "write the intervals between the run's passes into FILE, for\n"
-      "--hold --replay"},
+      "write the intervals between the run's passes into FILE,\n"
+      "for --hold --replay"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
          options.saveGaps = arg.value;
          return NeedsValue(arg);
      }},
     {{"replay", OptionValue::Required, "FILE",
-      "with --hold: fit on the first minute (or --seconds) of a saved\n"
-      "gap series instead of measuring, and replay all of it against\n"
-      "each ring size"},
+      "with --hold: fit the first minute (or --seconds) of a\n"
+      "saved gap series instead of watching, and replay the\n"
+      "rest against each ring size"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
          options.replayFile = arg.value;
          return NeedsValue(arg);
