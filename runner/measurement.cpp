@@ -241,6 +241,9 @@ void Measurement::Collect(MeasurementResult& result, const RecordingPipeline& re
     result.costNsPerPass = recorder.CostNsPerPass();
     result.costFraction = recorder.CostFraction();
     result.report = ResultsReportText(settings, m_run.Model());
+    if (m_sink) {
+        m_sink(record);
+    }
 }
 
 }  // namespace kestrova::runner

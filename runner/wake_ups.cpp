@@ -22,6 +22,10 @@ timespec Now() {
 }  // namespace
 
 WakeUpLateness MeasureWakeUps(double seconds) {
+    return MeasureWakeUps(seconds, WakeUpWatch{});
+}
+
+WakeUpLateness MeasureWakeUps(double seconds, const WakeUpWatch& watch) {
     WakeUpLateness result;
     const double start = Seconds(Now());
     timespec deadline = Now();
@@ -41,7 +45,11 @@ WakeUpLateness MeasureWakeUps(double seconds) {
             result.worstMs = lateMs;
             result.worstAtSeconds = Seconds(woken) - start;
         }
-        if (Seconds(woken) - start >= seconds) {
+        if (watch.late != nullptr && lateMs > watch.keepAboveMs) {
+            watch.late->push_back(lateMs);
+        }
+        if (Seconds(woken) - start >= seconds ||
+            (watch.stop != nullptr && watch.stop->load(std::memory_order_relaxed))) {
             return result;
         }
         if (lateMs > 2.0) {
