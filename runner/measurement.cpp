@@ -244,6 +244,9 @@ void Measurement::Collect(MeasurementResult& result, const RecordingPipeline& re
     // Read once the file is closed: the writer thread has ended and its figures are final.
     result.streamed = FlagClear(settings.DisableDiskStream) && result.buffers > 0;
     result.writer = m_run.Writer().FiguresOfWriter();
+    if (m_sink) {
+        m_sink(record);
+    }
 }
 
 }  // namespace kestrova::runner

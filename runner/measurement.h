@@ -92,6 +92,9 @@ public:
         m_progress = std::move(progress);
     }
 
+    /// Called once the run has ended, with the runner's per-pass record of it.
+    void SetRecordSink(std::function<void(const PassRecord&)> sink) { m_sink = std::move(sink); }
+
     MeasurementResult Execute();
     /// Ends the run as interrupted (a signal); harmless when it is not running.
     void Interrupt();
@@ -105,6 +108,7 @@ private:
     std::int64_t m_buffers;
     bool m_interrupted = false;
     std::function<void(const MeasureProgress&)> m_progress;
+    std::function<void(const PassRecord&)> m_sink;
 };
 
 }  // namespace kestrova::runner

@@ -37,6 +37,18 @@ Percentiles PassRecord::Of(float PassSample::*field) const {
     return result;
 }
 
+std::vector<PassSample> PassRecord::InOrder() const {
+    std::vector<PassSample> passes;
+    passes.reserve(Kept());
+    if (Wrapped()) {
+        passes.insert(passes.end(), m_samples.begin() + static_cast<std::ptrdiff_t>(m_next),
+                      m_samples.end());
+    }
+    passes.insert(passes.end(), m_samples.begin(),
+                  m_samples.begin() + static_cast<std::ptrdiff_t>(m_next));
+    return passes;
+}
+
 std::size_t PassRecord::CapacityFor(double passes) {
     if (!(passes > 0.0)) {
         return 1024;

@@ -46,6 +46,8 @@ public:
 
     /// Percentiles of one field over the kept passes (nearest rank).
     Percentiles Of(float PassSample::*field) const;
+    /// The kept passes, oldest first.
+    std::vector<PassSample> InOrder() const;
 
     /// The capacity a run of `passes` expected passes asks for, bounded.
     static std::size_t CapacityFor(double passes);

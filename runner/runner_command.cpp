@@ -1,6 +1,7 @@
 #include "runner_command.h"
 
 #include "compare_report.h"
+#include "gap_series.h"
 #include "json_report.h"
 #include "measurement.h"
 #include "preflight.h"
@@ -17,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+
+#include <cmath>
 
 namespace kestrova::runner {
 
@@ -87,6 +90,8 @@ int RunnerCommand::Execute(const QStringList& arguments) {
             return Preflight();
         case RunnerMode::Compare:
             return Compare();
+        case RunnerMode::Hold:
+            return Hold();
     }
     return 2;
 }
@@ -102,9 +107,11 @@ TrialOutcome TrialOf(const MeasurementResult& result) {
 }  // namespace
 
 MeasurementResult RunnerCommand::RunOnce(const AppSettings& settings, double seconds,
-                                         std::int64_t buffers, const QString& label) {
+                                         std::int64_t buffers, const QString& label,
+                                         std::function<void(const PassRecord&)> sink) {
     std::unique_ptr<Run> run = m_makeRun(settings);
     Measurement measurement(*run, seconds, buffers);
+    measurement.SetRecordSink(std::move(sink));
     if (m_progress) {
         measurement.SetProgress([this, label](const MeasureProgress& p) {
             ShowProgress(label + QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")
@@ -130,9 +137,18 @@ int RunnerCommand::Measure() {
     if (m_interrupted) {
         return Fail(130, QStringLiteral("interrupted"));
     }
-    const MeasurementResult result = RunOnce(m_settings, seconds, m_options.buffers, QString());
+    std::vector<double> intervals;
+    const MeasurementResult result =
+        RunOnce(m_settings, seconds, m_options.buffers, QString(), [&](const PassRecord& record) {
+            if (!m_options.saveGaps.isEmpty()) {
+                intervals = IntervalsOf(record);
+            }
+        });
     EndProgress();
     const int status = ExitStatusOf(result.outcome);
+    // A series is saved whatever the outcome: a run that lost data ends it.
+    const QString saveError =
+        m_options.saveGaps.isEmpty() ? QString() : SaveGaps(m_settings, result, intervals);
 
     if (m_options.json) {
         QJsonObject json = MeasurementJson(result);
@@ -140,11 +156,19 @@ int RunnerCommand::Measure() {
         json.insert(QStringLiteral("system"), SystemJson(ReadSystemInfo(m_settings.FileName)));
         json.insert(QStringLiteral("preflight"),
                     PreflightJson(RunPreflight(PreflightInputsFor(m_settings, seconds)), true));
-        WriteJson(json, QStringLiteral("run"), status);
+        // The document carries the status the runner ends with: a series it could not save
+        // fails a run that held.
+        WriteJson(json, QStringLiteral("run"), saveError.isEmpty() || status != 0 ? status : 1);
     } else {
         m_out << MeasurementText(result);
     }
     m_out.flush();
+    if (!saveError.isEmpty() && status == 0) {
+        return Fail(1, saveError);
+    }
+    if (!saveError.isEmpty()) {
+        m_err << "kestrova-run: " << saveError << '\n';
+    }
     if (status != 0) {
         return Fail(status,
                     OutcomeText(result.outcome) +
@@ -153,6 +177,30 @@ int RunnerCommand::Measure() {
                              : QStringLiteral(": ") + result.reason));
     }
     return 0;
+}
+
+QString RunnerCommand::SaveGaps(const AppSettings& settings, const MeasurementResult& result,
+                                const std::vector<double>& intervalsUs) {
+    if (std::isnan(result.bufferPeriodS)) {
+        return QStringLiteral("--save-gaps: a run without acquisition has no buffer period");
+    }
+    if (intervalsUs.empty()) {
+        return QStringLiteral("--save-gaps: no interval between two buffers to save");
+    }
+    const SystemInfo system = ReadSystemInfo(settings.FileName);
+    GapSeries series;
+    series.periodUs = DevicePeriodUs(settings.SampleNumber, settings.SamplingRate);
+    series.sampleNumber = settings.SampleNumber;
+    series.samplingRate = settings.SamplingRate;
+    series.bufferNumber = settings.BufferNumber;
+    series.machine = QStringLiteral("%1, %2 cores, %3")
+                         .arg(system.cpuModel)
+                         .arg(system.cores)
+                         .arg(system.kernel);
+    series.date = system.date;
+    series.outcome = OutcomeText(result.outcome);
+    series.intervalsUs = intervalsUs;
+    return SaveGapSeries(series, m_options.saveGaps);
 }
 
 RateSearch RunnerCommand::Search(const AppSettings& base, const QString& label) {

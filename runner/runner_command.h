@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kestrova {
 class Run;
@@ -42,6 +43,7 @@ private:
     int Sweep();
     int Preflight();
     int Compare();
+    int Hold();
     int Fail(int status, const QString& reason);
     /// Writes a JSON document with what every document carries (json_report.h).
     void WriteJson(QJsonObject json, const QString& kind, int exitStatus);
@@ -49,7 +51,11 @@ private:
     void EndProgress();
 
     MeasurementResult RunOnce(const AppSettings& settings, double seconds, std::int64_t buffers,
-                              const QString& label);
+                              const QString& label,
+                              std::function<void(const PassRecord&)> sink = {});
+    /// Writes the run's gap series to --save-gaps; returns an empty text or why it failed.
+    QString SaveGaps(const AppSettings& settings, const MeasurementResult& result,
+                     const std::vector<double>& intervalsUs);
     RateSearch Search(const AppSettings& settings, const QString& label);
     Confirmation Confirm(const AppSettings& settings, const RateSearch& search);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace kestrova::runner {
@@ -69,6 +70,7 @@ QString NoValue(const Argument& arg) {
 struct ParseState {
     int modes = 0;
     bool done = false;  ///< the rest of the command line is not read
+    bool holdRisk = false;
 };
 
 using Apply = QString (*)(const Argument&, RunnerOptions&, ParseState&);
@@ -85,7 +87,7 @@ QString ApplyMode(const Argument& arg, RunnerOptions& options, ParseState& state
 }
 
 // In the order --help shows them.
-const std::array<OptionRow, 13> kOptions = {{
+const std::array<OptionRow, 17> kOptions = {{
     {{"seconds", OptionValue::Required, "N",
       "run for N seconds (default 10; 3 per trial of a search)"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
@@ -131,8 +133,8 @@ const std::array<OptionRow, 13> kOptions = {{
          return error;
      }},
     {{"confirm", OptionValue::Required, "N",
-      "with --find-max-rate: confirm the highest rate with a run of\n"
-      "N seconds, stepping down 20% at a time until one holds\n"
+      "with --find-max-rate: confirm the highest rate with a run\n"
+      "of N seconds, stepping down 20% at a time until one holds\n"
       "(default 20; 0: no confirmation)"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
          QString error = NeedsValue(arg);
@@ -184,6 +186,7 @@ const std::array<OptionRow, 13> kOptions = {{
      }},
     {{"plot", OptionValue::Required, "FILE",
       "with --sweep: draw the map into FILE (.png or .svg);\n"
+      "with --hold: the ring against the time to a loss;\n"
       "with --compare: the runs' distributions"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
          QString error = NeedsValue(arg);
@@ -217,10 +220,57 @@ const std::array<OptionRow, 13> kOptions = {{
      }},
     {{"compare", OptionValue::None, "",
       "A.json B.json ...: set two or more saved runs (--json) side\n"
-      "by side: the settings that differ, the figures, percentiles,\n"
-      "verdicts and largest gaps, with the differences marked"},
+      "by side: the settings that differ, the figures,\n"
+      "percentiles, verdicts and largest gaps, with the\n"
+      "differences marked"},
      [](const Argument& arg, RunnerOptions& options, ParseState& state) {
          return ApplyMode(arg, options, state, RunnerMode::Compare);
+     }},
+    {{"hold", OptionValue::Required, "DURATION",
+      "watch the machine's stalls (60 s, or --seconds), say\n"
+      "how long the ring holds and which ring holds DURATION\n"
+      "(8h, 30min, 2d; see \"How long will it hold\" below)"},
+     [](const Argument& arg, RunnerOptions& options, ParseState& state) {
+         options.mode = RunnerMode::Hold;
+         ++state.modes;
+         QString error = NeedsValue(arg);
+         options.holdSeconds = ReadDuration(arg.value);
+         if (error.isEmpty() && !(options.holdSeconds > 0.0)) {
+             error =
+                 QStringLiteral("--hold=%1: not a duration (a positive number with s, min, h or d)")
+                     .arg(arg.value);
+         }
+         return error;
+     }},
+    {{"hold-risk", OptionValue::Required, "P",
+      "with --hold: the chance of a loss within DURATION\n"
+      "accepted for the ring advised, P percent (default 1)"},
+     [](const Argument& arg, RunnerOptions& options, ParseState& state) {
+         QString error = NeedsValue(arg);
+         const std::optional<double> read = ReadDecimal(arg.value, kHeadroomText);
+         const double value = read.value_or(0.0);
+         state.holdRisk = true;
+         if (error.isEmpty() && (!read || !(value > 0.0 && value < 100.0))) {
+             error = QStringLiteral("--hold-risk=%1: not a percentage above 0 and below 100")
+                         .arg(arg.value);
+         }
+         options.holdRisk = value / 100.0;
+         return error;
+     }},
+    {{"save-gaps", OptionValue::Required, "FILE",
+      "write the intervals between the run's passes into FILE,\n"
+      "for --hold --replay"},
+     [](const Argument& arg, RunnerOptions& options, ParseState&) {
+         options.saveGaps = arg.value;
+         return NeedsValue(arg);
+     }},
+    {{"replay", OptionValue::Required, "FILE",
+      "with --hold: fit the first minute (or --seconds) of a\n"
+      "saved gap series instead of watching, and replay the\n"
+      "rest against each ring size"},
+     [](const Argument& arg, RunnerOptions& options, ParseState&) {
+         options.replayFile = arg.value;
+         return NeedsValue(arg);
      }},
     {{"version", OptionValue::None, "", "show the version"},
      [](const Argument&, RunnerOptions& options, ParseState& state) {
@@ -303,14 +353,14 @@ ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& op
     }
     if (state.modes > 1) {
         return {QStringLiteral(
-            "--find-max-rate, --sweep, --preflight and --compare exclude each other")};
+            "--find-max-rate, --sweep, --preflight, --compare and --hold exclude each other")};
     }
     if (options.seconds > 0.0 && options.buffers > 0) {
         return {QStringLiteral("give --seconds or --buffers, not both")};
     }
     if (!options.plotFile.isEmpty() && options.mode != RunnerMode::Sweep &&
-        options.mode != RunnerMode::Compare) {
-        return {QStringLiteral("--plot needs --sweep or --compare")};
+        options.mode != RunnerMode::Compare && options.mode != RunnerMode::Hold) {
+        return {QStringLiteral("--plot needs --sweep, --hold or --compare")};
     }
     if (options.mode == RunnerMode::Compare && options.compareFiles.size() < 2) {
         return {QStringLiteral("--compare needs two or more saved runs: --compare A.json B.json")};
@@ -318,10 +368,82 @@ ParseResult ParseRunnerArguments(const QStringList& arguments, RunnerOptions& op
     if (options.confirmGiven && options.mode != RunnerMode::FindMaxRate) {
         return {QStringLiteral("--confirm needs --find-max-rate")};
     }
+    if (options.mode == RunnerMode::Hold && options.buffers > 0) {
+        return {QStringLiteral("--hold measures for --seconds, not --buffers")};
+    }
+    if (!options.replayFile.isEmpty() && options.mode != RunnerMode::Hold) {
+        return {QStringLiteral("--replay needs --hold")};
+    }
+    if (!options.replayFile.isEmpty() && !options.saveGaps.isEmpty()) {
+        return {QStringLiteral("--replay reads a saved series: --save-gaps has nothing to save")};
+    }
+    if (!options.saveGaps.isEmpty() && options.mode != RunnerMode::Measure &&
+        options.mode != RunnerMode::Hold) {
+        return {QStringLiteral("--save-gaps needs a measurement or --hold")};
+    }
+    if (state.holdRisk && options.mode != RunnerMode::Hold) {
+        return {QStringLiteral("--hold-risk needs --hold")};
+    }
     if (!options.vary.isEmpty() && options.mode != RunnerMode::Sweep) {
         return {QStringLiteral("--vary needs --sweep")};
     }
     return {};
+}
+
+QString HoldHelpText() {
+    QString text = QStringLiteral("How long will it hold (--hold):\n");
+    const char* const paragraphs[] = {
+        "A run loses data when the machine stalls the passes for longer than the ring "
+        "absorbs: a pass that starts more than BufferNumber - 1 buffer periods late finds "
+        "its buffer refilled. --hold watches the passes for a minute (--seconds) at the "
+        "settings given, with a ring deep enough that no stall ends the watch, and a timer "
+        "thread beside them that wakes every millisecond. A stall is a stretch of passes "
+        "that start more than 0.2 ms behind the device's pace (the first interval, timed "
+        "from Start, is left out); its length is the backlog it built.",
+        "How often stalls longer than x come is counted up to the longest tenth of the "
+        "stalls seen (at least 20). Beyond, a generalised Pareto tail is fitted to how far "
+        "those stalls exceed the shortest of them, by probability-weighted moments: the "
+        "excesses over a threshold of any stall process with a regular tail follow that "
+        "law, and the moments give its shape and scale in closed form, with no iteration "
+        "that may fail to converge, and are less biased than maximum likelihood for the "
+        "few dozen to few hundred excesses a minute gives. The shape is taken no lower "
+        "than 0 (an exponential tail): a minute cannot show that stalls have an upper "
+        "bound. Stalls are taken as coming independently (a Poisson process): the expected "
+        "time to the first loss is one over the rate of stalls longer than the ring "
+        "absorbs, and the chance of a loss within DURATION is 1 - exp(-rate x DURATION). "
+        "When the passes show too few stalls to fit (slow buffers), the timer's wake-ups "
+        "are fitted instead, and the answer says so.",
+        "The answer: the current ring's expected time to the first loss, and the smallest "
+        "BufferNumber (at most 32,767, and 64 Mi samples in all) whose chance of a loss "
+        "within DURATION is at most --hold-risk, with its memory; where no such ring "
+        "exists at this SampleNumber, the smallest larger SampleNumber that has one. "
+        "Overruns (passes slower than the buffer period) are outside this model: no ring "
+        "absorbs them; see the verdict of a measurement without --hold.",
+        "--save-gaps=FILE keeps a run's intervals; --hold --replay=FILE fits the first "
+        "minute (--seconds) of a saved series and replays the rest against each ring size, "
+        "beside what the model expects. --plot=FILE draws ring size against the expected "
+        "time to the first loss."};
+    for (const char* paragraph : paragraphs) {
+        text += FoldLines(QString::fromUtf8(paragraph), 80) + QLatin1Char('\n');
+    }
+    text.chop(1);
+    return text;
+}
+
+double ReadDuration(const QString& text) {
+    static constexpr std::array<std::pair<const char*, double>, 5> kUnits{
+        {{"min", 60.0}, {"s", 1.0}, {"m", 60.0}, {"h", 3600.0}, {"d", 86400.0}}};
+    QString number = text.trimmed();
+    double unit = 1.0;
+    for (const auto& [suffix, seconds] : kUnits) {
+        if (number.endsWith(QLatin1String(suffix))) {
+            number.chop(static_cast<qsizetype>(std::strlen(suffix)));
+            unit = seconds;
+            break;
+        }
+    }
+    const std::optional<double> value = ReadDecimal(number, kSecondsText);
+    return value && *value > 0.0 ? *value * unit : 0.0;
 }
 
 QString RunnerHelpText() {
@@ -336,6 +458,7 @@ QString RunnerHelpText() {
     for (const SettingKey& key : SettingKeys()) {
         text += QStringLiteral("  --%1=%2\n").arg(QLatin1String(key.key), SettingText(fresh, key));
     }
+    text += QLatin1Char('\n') + HoldHelpText();
     QStringList statuses;
     for (const RunnerExitStatus& status : kExitStatuses) {
         statuses.append(

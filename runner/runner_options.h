@@ -13,7 +13,7 @@
 namespace kestrova::runner {
 
 /// What one call of the runner does.
-enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Compare, Help, Version };
+enum class RunnerMode { Measure, FindMaxRate, Sweep, Preflight, Compare, Hold, Help, Version };
 
 /// The seconds a bare --preflight watches how late the machine wakes a sleeping thread,
 /// and the longest look --preflight=SECONDS takes (a day).
@@ -30,16 +30,26 @@ struct RunnerOptions {
     double confirmSeconds = 20.0;  ///< each confirmation run of a rate search; 0: none
     bool confirmGiven = false;
     QList<std::int32_t> sweepSamples{10, 100, 1000, 10000};
-    QStringList vary;                          ///< flag keys whose combinations a sweep covers
-    QString plotFile;                          ///< .png or .svg; empty: no picture
-    QStringList compareFiles;                  ///< saved runs (--json) that --compare sets side by side
+    QStringList vary;          ///< flag keys whose combinations a sweep covers
+    QString plotFile;          ///< .png or .svg; empty: no picture
+    QStringList compareFiles;  ///< saved runs (--json) that --compare sets side by side
     double preflightSeconds = kWakeUpSeconds;  ///< how long --preflight watches the wake-ups
+    double holdSeconds = 0.0;                  ///< --hold: how long a run must hold without a loss
+    double holdRisk = 0.01;                    ///< the chance of a loss within it that is accepted
+    QString saveGaps;    ///< where to write the run's gap series; empty: nowhere
+    QString replayFile;  ///< --hold on a saved gap series instead of a measurement
 };
 
 /// The seconds a measurement or a trial runs when neither --seconds nor --buffers is
 /// given.
 inline constexpr double kDefaultMeasureSeconds = 10.0;
 inline constexpr double kDefaultTrialSeconds = 3.0;
+/// The seconds --hold measures the machine's stalls for when --seconds is not given.
+inline constexpr double kDefaultHoldSeconds = 60.0;
+
+/// Reads a duration: a positive decimal number with an optional unit, s (the default),
+/// min, h or d, e.g. "90", "30min", "8h", "1.5d". Returns seconds, or 0 for bad text.
+double ReadDuration(const QString& text);
 
 /// The outcome of parsing: an empty error means the options and `settings` are set.
 struct ParseResult {
@@ -66,6 +76,9 @@ std::span<const RunnerExitStatus> RunnerExitStatuses();
 
 /// What the runner does, one paragraph.
 extern const char kRunnerSummary[];
+
+/// How --hold answers, and how its tail is fitted: a section of --help.
+QString HoldHelpText();
 
 /// The text of --help: every option and every key with its default, and the exit
 /// statuses.

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kestrova::runner {
@@ -20,7 +21,13 @@ const std::array<QColor, 8> kPalette{
     QColor(0, 114, 178),  QColor(230, 159, 0), QColor(0, 158, 115),  QColor(204, 121, 167),
     QColor(86, 180, 233), QColor(213, 94, 0),  QColor(240, 228, 66), QColor(0, 0, 0)};
 
-QString Decade(int exponent) {
+}  // namespace
+
+QColor PlotColor(qsizetype index) {
+    return kPalette[static_cast<std::size_t>(index) % kPalette.size()];
+}
+
+QString DecadeText(int exponent) {
     // 10, 100, 1k, 10k, 100k, 1M, 10M ...
     static const char* const kSuffix[] = {"", "k", "M", "G"};
     const int group = std::clamp(exponent / 3, 0, 3);
@@ -28,8 +35,8 @@ QString Decade(int exponent) {
     return QString::number(static_cast<int>(std::pow(10, rest))) + QLatin1String(kSuffix[group]);
 }
 
-PlacedText Place(const QFontMetricsF& metrics, const QString& text, QPointF anchor,
-                 Qt::Alignment align) {
+PlacedText PlaceText(const QFontMetricsF& metrics, const QString& text, QPointF anchor,
+                     Qt::Alignment align) {
     const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
     QPointF topLeft = anchor;
     if (align & Qt::AlignHCenter) {
@@ -44,8 +51,6 @@ PlacedText Place(const QFontMetricsF& metrics, const QString& text, QPointF anch
     }
     return {text, QRectF(topLeft, size)};
 }
-
-}  // namespace
 
 SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFont& font) {
     LinePlot plot;
@@ -128,23 +133,24 @@ SweepPlotLayout LayOutLinePlot(const LinePlot& data, QSize size, const QFont& fo
         return plot.bottom() - (std::log10(v) - yLow) / (yHigh - yLow) * plot.height();
     };
 
-    layout.title = Place(metrics, data.title, QPointF(plot.center().x(), line),
-                         Qt::AlignHCenter | Qt::AlignTop);
+    layout.title = PlaceText(metrics, data.title, QPointF(plot.center().x(), line),
+                             Qt::AlignHCenter | Qt::AlignTop);
     for (int e = x0; e <= x1; ++e) {
         const double x = xAt(std::pow(10, e));
         layout.xTickPositions.append(x);
-        layout.xTicks.append(Place(metrics, Decade(e), QPointF(x, plot.bottom() + line * 0.4),
-                                   Qt::AlignHCenter | Qt::AlignTop));
+        layout.xTicks.append(PlaceText(metrics, DecadeText(e),
+                                       QPointF(x, plot.bottom() + line * 0.4),
+                                       Qt::AlignHCenter | Qt::AlignTop));
     }
     for (int e = y0; e <= y1; ++e) {
         const double y = yAt(std::pow(10, e));
         layout.yTickPositions.append(y);
-        layout.yTicks.append(Place(metrics, Decade(e), QPointF(plot.left() - line * 0.4, y),
-                                   Qt::AlignRight | Qt::AlignVCenter));
+        layout.yTicks.append(PlaceText(metrics, DecadeText(e), QPointF(plot.left() - line * 0.4, y),
+                                       Qt::AlignRight | Qt::AlignVCenter));
     }
     layout.xTitle =
-        Place(metrics, data.xTitle, QPointF(plot.center().x(), plot.bottom() + line * 1.8),
-              Qt::AlignHCenter | Qt::AlignTop);
+        PlaceText(metrics, data.xTitle, QPointF(plot.center().x(), plot.bottom() + line * 1.8),
+                  Qt::AlignHCenter | Qt::AlignTop);
     const QString& yTitle = data.yTitle;
     const double yTitleWidth = metrics.horizontalAdvance(yTitle);
     layout.yTitle = {yTitle,
@@ -153,7 +159,7 @@ SweepPlotLayout LayOutLinePlot(const LinePlot& data, QSize size, const QFont& fo
     QList<QRectF> placedLabels;
     for (qsizetype i = 0; i < data.lines.size(); ++i) {
         SweepPlotLayout::Line drawn;
-        drawn.color = kPalette[static_cast<std::size_t>(i) % kPalette.size()];
+        drawn.color = PlotColor(i);
         for (const LinePlot::Point& p : data.lines[i].points) {
             if (p.y <= 0) {
                 continue;  // nothing to show (nothing sustained): no place on a log scale
@@ -166,8 +172,8 @@ SweepPlotLayout LayOutLinePlot(const LinePlot& data, QSize size, const QFont& fo
             const QString& text = p.label;
             // Points of several set-ups often coincide (at the device's maximum): move a
             // label down until it overlaps no label placed before it.
-            PlacedText label = Place(metrics, text, at + QPointF(line * 0.4, -line * 0.3),
-                                     Qt::AlignLeft | Qt::AlignBottom);
+            PlacedText label = PlaceText(metrics, text, at + QPointF(line * 0.4, -line * 0.3),
+                                         Qt::AlignLeft | Qt::AlignBottom);
             for (bool moved = true; moved;) {
                 moved = false;
                 for (const QRectF& taken : placedLabels) {
@@ -185,25 +191,25 @@ SweepPlotLayout LayOutLinePlot(const LinePlot& data, QSize size, const QFont& fo
 
     const double legendX = plot.right() + labelWidth;
     double legendY = plot.top();
-    layout.legend.append(
-        Place(metrics, data.legendTitle, QPointF(legendX, legendY), Qt::AlignLeft | Qt::AlignTop));
+    layout.legend.append(PlaceText(metrics, data.legendTitle, QPointF(legendX, legendY),
+                                   Qt::AlignLeft | Qt::AlignTop));
     for (qsizetype i = 0; i < data.lines.size(); ++i) {
         legendY += line * 1.4;
         layout.legendSwatches.append(QRectF(legendX, legendY + line * 0.25, line, line * 0.5));
-        layout.legend.append(Place(metrics, data.lines[i].label,
-                                   QPointF(legendX + line * 1.5, legendY),
-                                   Qt::AlignLeft | Qt::AlignTop));
+        layout.legend.append(PlaceText(metrics, data.lines[i].label,
+                                       QPointF(legendX + line * 1.5, legendY),
+                                       Qt::AlignLeft | Qt::AlignTop));
     }
     legendY += line * 2;
     for (qsizetype i = 0; i < data.notes.size(); ++i) {
-        layout.legend.append(Place(metrics, data.notes[i],
-                                   QPointF(legendX, legendY + line * 1.2 * i),
-                                   Qt::AlignLeft | Qt::AlignTop));
+        layout.legend.append(PlaceText(metrics, data.notes[i],
+                                       QPointF(legendX, legendY + line * 1.2 * i),
+                                       Qt::AlignLeft | Qt::AlignTop));
     }
 
     layout.corner =
-        Place(metrics, data.corner, QPointF(size.width() - line, size.height() - line * 0.5),
-              Qt::AlignRight | Qt::AlignBottom);
+        PlaceText(metrics, data.corner, QPointF(size.width() - line, size.height() - line * 0.5),
+                  Qt::AlignRight | Qt::AlignBottom);
     return layout;
 }
 
@@ -242,13 +248,16 @@ void PaintSweepPlot(QPainter& painter, const SweepPlotLayout& layout, const QFon
     painter.restore();
 
     for (const SweepPlotLayout::Line& line : layout.lines) {
-        painter.setPen(QPen(line.color, 2.5));
-        if (line.points.size() > 1) {
+        painter.setPen(QPen(line.color, 2.5, line.style));
+        if (line.joined && line.points.size() > 1) {
             painter.drawPolyline(line.points.data(), static_cast<int>(line.points.size()));
         }
-        painter.setBrush(line.color);
-        for (const QPointF& point : line.points) {
-            painter.drawEllipse(point, 4.5, 4.5);
+        painter.setPen(QPen(line.color, line.markerPen));
+        painter.setBrush(line.hollow ? QBrush(Qt::white) : QBrush(line.color));
+        if (line.markerRadius > 0.0) {
+            for (const QPointF& point : line.points) {
+                painter.drawEllipse(point, line.markerRadius, line.markerRadius);
+            }
         }
         painter.setBrush(Qt::NoBrush);
         painter.setPen(line.color.darker(130));
@@ -261,7 +270,22 @@ void PaintSweepPlot(QPainter& painter, const SweepPlotLayout& layout, const QFon
         text(layout.legend[i]);
     }
     for (qsizetype i = 0; i < layout.legendSwatches.size(); ++i) {
-        painter.fillRect(layout.legendSwatches[i], layout.lines[i].color);
+        // A swatch looks like what it names: a ring for hollow markers, a broken stroke
+        // for a dashed or dotted line, a block of colour otherwise.
+        const SweepPlotLayout::Line& line = layout.lines[i];
+        const QRectF& swatch = layout.legendSwatches[i];
+        if (line.hollow) {
+            painter.setPen(QPen(line.color, line.markerPen));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(swatch.center(), line.markerRadius, line.markerRadius);
+            painter.setBrush(Qt::NoBrush);
+        } else if (line.style != Qt::SolidLine) {
+            painter.setPen(QPen(line.color, 2.5, line.style));
+            painter.drawLine(QPointF(swatch.left(), swatch.center().y()),
+                             QPointF(swatch.right(), swatch.center().y()));
+        } else {
+            painter.fillRect(swatch, line.color);
+        }
     }
     painter.setPen(QColor(90, 90, 90));
     text(layout.corner);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFontMetricsF;
 class QPainter;
 
 namespace kestrova::runner {
@@ -40,6 +41,11 @@ struct SweepPlotLayout {
         QColor color;
         QList<QPointF> points;
         QList<PlacedText> labels;  ///< headroom of each point
+        Qt::PenStyle style = Qt::SolidLine;
+        bool joined = true;         ///< a line through the points
+        double markerRadius = 4.5;  ///< 0: no markers
+        double markerPen = 2.5;     ///< the width of a marker's outline
+        bool hollow = false;        ///< markers drawn as rings
     };
     QList<Line> lines;
     QList<PlacedText> legend;
@@ -73,6 +79,16 @@ struct LinePlot {
 
 /// Lays a line plot out on a picture of `size` with `font`.
 SweepPlotLayout LayOutLinePlot(const LinePlot& plot, QSize size, const QFont& font);
+
+/// A text of `metrics` placed at `anchor` by `align` (left, right or centred; top,
+/// bottom or centred).
+PlacedText PlaceText(const QFontMetricsF& metrics, const QString& text, QPointF anchor,
+                     Qt::Alignment align);
+/// A power of ten as a tick shows it: 10, 100, 1k, 10k, 100k, 1M ...
+QString DecadeText(int exponent);
+/// The lines' colours, in order: they stay apart for readers with the common
+/// colour-vision deficiencies.
+QColor PlotColor(qsizetype index);
 
 /// Lays the sweep out on a picture of `size` with `font`.
 SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFont& font);

@@ -38,10 +38,20 @@ public:
 
 WakeUpLateness MeasureWakeUps(double seconds, double ringMs) {
     MonotonicClock clock;
-    return MeasureWakeUps(seconds, ringMs, clock);
+    return MeasureWakeUps(seconds, ringMs, clock, WakeUpWatch{});
 }
 
 WakeUpLateness MeasureWakeUps(double seconds, double ringMs, WakeClock& clock) {
+    return MeasureWakeUps(seconds, ringMs, clock, WakeUpWatch{});
+}
+
+WakeUpLateness MeasureWakeUps(double seconds, const WakeUpWatch& watch) {
+    MonotonicClock clock;
+    return MeasureWakeUps(seconds, 0.0, clock, watch);
+}
+
+WakeUpLateness MeasureWakeUps(double seconds, double ringMs, WakeClock& clock,
+                              const WakeUpWatch& watch) {
     WakeUpLateness result;
     result.ringMs = std::isfinite(ringMs) && ringMs > 0.0 ? ringMs : 0.0;
     const auto ringNanos = static_cast<std::int64_t>(std::llround(result.ringMs * 1e6));
@@ -66,6 +76,12 @@ WakeUpLateness MeasureWakeUps(double seconds, double ringMs, WakeClock& clock) {
         if (ringNanos > 0) {
             result.laterThanRing += late > ringNanos ? 1 : 0;
             result.laterThanHalfRing += 2 * late > ringNanos ? 1 : 0;
+        }
+        if (watch.late != nullptr && static_cast<double>(late) / 1e6 > watch.keepAboveMs) {
+            watch.late->push_back(static_cast<double>(late) / 1e6);
+        }
+        if (watch.stop != nullptr && watch.stop->load(std::memory_order_relaxed)) {
+            break;
         }
         if (woken - start >= watchNanos) {
             break;

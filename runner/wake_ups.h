@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace kestrova::runner {
 
@@ -40,5 +42,18 @@ public:
 /// deadlines. `ringMs` is the time the run's ring absorbs (0: none).
 WakeUpLateness MeasureWakeUps(double seconds, double ringMs);
 WakeUpLateness MeasureWakeUps(double seconds, double ringMs, WakeClock& clock);
+
+/// What a watch beside a run keeps: every wake-up later than `keepAboveMs` (into `late`,
+/// milliseconds, reserved beforehand by the caller), and a flag that ends it early.
+struct WakeUpWatch {
+    const std::atomic<bool>* stop = nullptr;
+    std::vector<double>* late = nullptr;
+    double keepAboveMs = 0.2;
+};
+/// MeasureWakeUps, kept going until `watch.stop` is set (or `seconds` pass), keeping the
+/// late wake-ups. For a thread of its own. With `clock`, on that clock.
+WakeUpLateness MeasureWakeUps(double seconds, const WakeUpWatch& watch);
+WakeUpLateness MeasureWakeUps(double seconds, double ringMs, WakeClock& clock,
+                              const WakeUpWatch& watch);
 
 }  // namespace kestrova::runner

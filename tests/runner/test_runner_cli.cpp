@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -487,6 +488,122 @@ private slots:
         QCOMPARE(result.status, 130);
         QCOMPARE(result.err, QStringLiteral("kestrova-run: interrupted\n"));
         QVERIFY(result.out.contains(QStringLiteral("Outcome: interrupted")));
+        QVERIFY(!QFile::exists(runner.DataFile()));
+    }
+
+    // --hold on a saved series: fitted on its first 4.5 s (40 short stalls), replayed
+    // over the rest (stalls of 2.5, 12 and 40 ms), the picture drawn.
+    void holdReplaysASavedSeries() {
+        Runner runner;
+        const QString picture = runner.FilePath(QStringLiteral("hold.png"));
+        const Result result =
+            runner.Run({QStringLiteral("--hold=1h"),
+                        QStringLiteral("--replay=" KESTROVA_GAPS_DIR "/small.gaps"),
+                        QStringLiteral("--seconds=4.5"), QStringLiteral("--json"),
+                        QStringLiteral("--plot=") + picture});
+        QCOMPARE(result.status, 0);
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+        const QJsonObject document = Parse(result.out);
+        QCOMPARE(document.value(QStringLiteral("kind")).toString(), QStringLiteral("hold"));
+        QCOMPARE(document.value(QStringLiteral("exitStatus")).toInt(), 0);
+        const QJsonObject hold = document.value(QStringLiteral("hold")).toObject();
+        QCOMPARE(hold.value(QStringLiteral("bufferNumber")).toInt(), 1000);
+        const QJsonObject stalls = hold.value(QStringLiteral("stalls")).toObject();
+        QVERIFY(stalls.value(QStringLiteral("fitted")).toBool());
+        QCOMPARE(stalls.value(QStringLiteral("stallsAboveFloor")).toInt(), 40);
+        QVERIFY(hold.value(QStringLiteral("advice"))
+                    .toObject()
+                    .value(QStringLiteral("found"))
+                    .toBool());
+        QMap<int, int> losses;
+        for (const QJsonValue row : hold.value(QStringLiteral("replay"))
+                                        .toObject()
+                                        .value(QStringLiteral("rows"))
+                                        .toArray()) {
+            losses.insert(row.toObject().value(QStringLiteral("bufferNumber")).toInt(),
+                          row.toObject().value(QStringLiteral("losses")).toInt());
+        }
+        QCOMPARE(losses.value(2), 3);
+        QCOMPARE(losses.value(10), 2);
+        QCOMPARE(losses.value(20), 1);
+        QCOMPARE(losses.value(50), 0);
+        QFile png(picture);
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        QCOMPARE(png.read(4), QByteArray("\x89PNG"));
+
+        const Result text =
+            runner.Run({QStringLiteral("--hold=1h"),
+                        QStringLiteral("--replay=" KESTROVA_GAPS_DIR "/small.gaps"),
+                        QStringLiteral("--seconds=4.5"), QStringLiteral("--BufferNumber=10")});
+        QCOMPARE(text.status, 0);
+        QVERIFY(text.out.contains(QStringLiteral("a ring of 10 buffers")));
+        QVERIFY(text.out.contains(QStringLiteral("probability-weighted moments")));
+        QVERIFY(text.out.contains(QStringLiteral("Replay of the rest of the series")));
+        QVERIFY(text.out.contains(QStringLiteral("Outside this model: overruns")));
+    }
+
+    void holdOptionsAreChecked_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no duration")
+            << QStringList{QStringLiteral("--hold=soon")} << 2 << QStringLiteral("not a duration");
+        QTest::newRow("replay alone") << QStringList{QStringLiteral("--replay=x.gaps")} << 2
+                                      << QStringLiteral("--replay needs --hold");
+        QTest::newRow("buffers") << QStringList{QStringLiteral("--hold=1h"),
+                                                QStringLiteral("--buffers=5")}
+                                 << 2 << QStringLiteral("not --buffers");
+        QTest::newRow("risk") << QStringList{QStringLiteral("--hold=1h"),
+                                             QStringLiteral("--hold-risk=100")}
+                              << 2 << QStringLiteral("percentage");
+        QTest::newRow("no acquisition") << QStringList{QStringLiteral("--hold=1h"),
+                                                       QStringLiteral("--DisableDataAcquisition=1")}
+                                        << 2 << QStringLiteral("needs data acquisition");
+        QTest::newRow("missing series")
+            << QStringList{QStringLiteral("--hold=1h"), QStringLiteral("--replay=/no/such.gaps")}
+            << 1 << QStringLiteral("cannot read /no/such.gaps");
+    }
+    void holdOptionsAreChecked() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        Runner runner;
+        const Result result = runner.Run(arguments);
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(result.err.contains(error), qPrintable(result.err));
+    }
+
+    // A real watch, ended by Ctrl+C: what it saw is reported as cut short, its gaps are
+    // saved, and the exit status says interrupted.
+    void holdWatchEndsCleanlyOnASignal() {
+        Runner runner;
+        const QString gaps = runner.FilePath(QStringLiteral("watch.gaps"));
+        QProcess* process = runner.Start(
+            {QStringLiteral("--hold=8h"), QStringLiteral("--seconds=120"),
+             QStringLiteral("--SamplingRate=100000"), QStringLiteral("--SampleNumber=100"),
+             QStringLiteral("--json"), QStringLiteral("--save-gaps=") + gaps});
+        QVERIFY(process->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(runner.DataFile()).size() > 100'000, 60000);
+        ::kill(static_cast<pid_t>(process->processId()), SIGINT);
+        QVERIFY(process->waitForFinished(30'000));
+        const Result result = runner.Collect();
+        QCOMPARE(result.status, 130);
+        QCOMPARE(result.err, QStringLiteral("kestrova-run: interrupted\n"));
+        const QJsonObject hold = Parse(result.out).value(QStringLiteral("hold")).toObject();
+        const QJsonObject watch = hold.value(QStringLiteral("watch")).toObject();
+        QVERIFY(watch.value(QStringLiteral("interrupted")).toBool());
+        QVERIFY(watch.value(QStringLiteral("seconds")).toDouble() < 100.0);
+        QVERIFY(watch.value(QStringLiteral("buffers")).toDouble() > 10);
+        QVERIFY(watch.value(QStringLiteral("bufferNumber")).toInt() >= 2000);  // 2 s of ring
+        QVERIFY(hold.value(QStringLiteral("wakeUps"))
+                    .toObject()
+                    .value(QStringLiteral("wakeUps"))
+                    .toInt() > 100);
+        QFile saved(gaps);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readLine(), QByteArray("# kestrova gap series 1\n"));
+        QVERIFY(saved.readAll().contains("# periodUs 1000.000\n"));
         QVERIFY(!QFile::exists(runner.DataFile()));
     }
 

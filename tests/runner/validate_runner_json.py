@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs kestrova-run once per kind of JSON document (a run, a refused run, a rate search,
-a sweep, a preflight, a comparison of saved runs) and validates each against docs/runner-json.schema.json with
+a sweep, a preflight, a comparison of saved runs, how long a ring holds, watched and
+replayed) and validates each against docs/runner-json.schema.json with
 python3-jsonschema (Draft 2020-12), checking as well that the document names the exit
 status the process ended with and the command line it was given. Documents that break
 the contract (no format version, another version, a key where none may be) must fail.
@@ -25,7 +26,9 @@ except ImportError:
 
 def main():
     runner, schema_path = sys.argv[1], sys.argv[2]
-    documents_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "documents")
+    here = os.path.dirname(os.path.abspath(__file__))
+    documents_dir = os.path.join(here, "documents")
+    gaps_dir = os.path.join(here, "gaps")
     with open(schema_path, encoding="utf-8") as f:
         schema = json.load(f)
     jsonschema.Draft202012Validator.check_schema(schema)
@@ -46,6 +49,11 @@ def main():
             ("preflight", 0, ["--preflight"]),
             ("compare", 0, ["--compare", documents_dir + "/run-a.json",
                             documents_dir + "/run-b.json"]),
+            ("hold", 0, ["--hold=1h", "--replay=" + gaps_dir + "/small.gaps", "--seconds=4.5"]),
+            # A short watch of this machine: a tail is fitted where it stalled often enough,
+            # else the runner says none could be (exit 1); the document holds either way.
+            ("hold", (0, 1), ["--hold=1h", "--seconds=3", "--SamplingRate=100000",
+                              "--SampleNumber=100"]),
         ]
         documents = []
         for kind, status, arguments in cases:
@@ -53,7 +61,8 @@ def main():
             done = subprocess.run([runner] + arguments, capture_output=True, text=True,
                                   timeout=240)
             name = " ".join(arguments[1:])
-            if done.returncode != status:
+            allowed = status if isinstance(status, tuple) else (status,)
+            if done.returncode not in allowed:
                 failures.append("%s: exit %d, expected %d (%s)"
                                 % (name, done.returncode, status, done.stderr.strip()))
                 continue
