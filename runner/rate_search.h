@@ -15,6 +15,7 @@ struct TrialOutcome {
     Outcome outcome = Outcome::Completed;
     double headroom = 0.0;  ///< NaN when the trial ran no buffer
     QString reason;         ///< the run's message when it did not complete
+    QString deviceBehind;   ///< why the device was not on pace; empty when it was
 };
 
 /// One trial as the search reports it.

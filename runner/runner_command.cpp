@@ -83,6 +83,7 @@ MeasurementResult RunnerCommand::RunOnce(const AppSettings& settings, double sec
                                          std::int64_t buffers) {
     std::unique_ptr<Run> run = m_makeRun(settings);
     Measurement measurement(*run, seconds, buffers);
+    measurement.SetHeadroomAsked(m_options.headroom);
     if (m_progress) {
         measurement.SetProgress([this](const MeasureProgress& p) {
             ShowProgress(QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")
@@ -150,7 +151,11 @@ RateSearch RunnerCommand::Search(const AppSettings& base, const QString& label) 
         if (result.outcome == Outcome::Error) {
             m_searchError = result.reason;
         }
-        return TrialOutcome{result.outcome, result.headroom, result.reason};
+        TrialOutcome outcome{result.outcome, result.headroom, result.reason, QString()};
+        if (result.outcome == Outcome::Completed && !result.DeviceOnPace()) {
+            outcome.deviceBehind = result.verdict.reasons.value(1).text;
+        }
+        return outcome;
     };
     RateSearch search =
         runner::FindMaxRate(settings.SampleNumber, m_options.headroom, trial,
