@@ -143,8 +143,8 @@ QString MeasurementResult::LateText() const {
             return QStringLiteral("no one was late");
         case LateParty::DeviceClock:
             return QStringLiteral(
-                       "the fill came %1 ms later than the one before: the whole "
-                       "machine stalled")
+                       "the fill itself came %1 ms later than the one before: the machine "
+                       "ran even the device's clock late, a stall of the whole machine")
                 .arg(ms(gap.fillLateMs - gap.earlierFillLateMs));
         case LateParty::Disk:
             return QStringLiteral("the write in the pass before took %1 ms%2")

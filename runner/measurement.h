@@ -112,7 +112,7 @@ struct MeasurementResult {
     /// Who made the largest gap late (Nobody when it was not late).
     LateParty WhoWasLate() const;
     /// What the late party did, in words, with the figures ("the fill came 50.000 ms
-    /// late: the whole machine stalled").
+    /// late ...: a stall of the whole machine").
     QString LateText() const;
     /// An overrun that the running average rule called after slow passes whose backlog the
     /// ring would have absorbed.

@@ -264,7 +264,8 @@ private slots:
             << static_cast<int>(LateParty::PassThread) << QStringLiteral("the fill was on time");
         QTest::newRow("the whole machine stalled: the fill came late")
             << 1.0 << 51.0 << 0.0 << 49.0 << 0.1 << true << 50.0
-            << static_cast<int>(LateParty::DeviceClock) << QStringLiteral("whole machine stalled");
+            << static_cast<int>(LateParty::DeviceClock)
+            << QStringLiteral("a stall of the whole machine");
         QTest::newRow("a full writer queue")
             << 1.0 << 5.5 << 0.0 << 0.0 << 4.5 << true << 4.5 << static_cast<int>(LateParty::Disk)
             << QStringLiteral("queue was full");
