@@ -61,9 +61,10 @@ QString DeviceBehindReport(const FillPaceFigures& pace, const AppSettings& setti
     }
     const QLocale locale;
     return QStringLiteral(
-               "The simulated device fell behind its rate: a buffer was filled %1 ms after "
-               "its time, %2 s into the run, later than the ring of %3 buffers absorbs (%4 "
-               "ms).\nA real device would have lost data there; this run's figures do not "
+               "The simulated device fell behind its rate: its buffers were filled up to %1 "
+               "ms after their time (the one due %2 s into the run), later than the ring of %3 "
+               "buffers absorbs (%4 ms).\nA real device would have lost data there; this run's "
+               "figures do not "
                "show what the machine sustains at this rate.")
         .arg(locale.toString(latenessMs, 'f', 1), locale.toString(pace.largestLatenessAtS, 'f', 2),
              locale.toString(settings.BufferNumber), locale.toString(ringMs, 'f', 1));

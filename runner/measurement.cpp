@@ -235,6 +235,8 @@ Verdict JudgeVerdict(const MeasurementResult& result) {
     QString paceText;
     if (!result.paceKnown) {
         paceText = QStringLiteral("the driver does not tell its pace");
+    } else if (!std::isfinite(result.ringAbsorbsMs)) {
+        paceText = QStringLiteral("no buffer was handled: no pace to judge");
     } else if (onPace) {
         paceText = QStringLiteral(
                        "the device kept its pace: its latest fill came %1 ms after "
@@ -243,9 +245,9 @@ Verdict JudgeVerdict(const MeasurementResult& result) {
                        .arg(result.ringAbsorbsMs, 0, 'f', 1);
     } else {
         paceText = QStringLiteral(
-                       "the device fell behind its rate: a fill came %1 ms after its "
-                       "deadline, %2 s into the run, more than the ring absorbs "
-                       "(%3 ms)")
+                       "the device fell behind its rate: its fills ran up to %1 ms behind "
+                       "their deadlines (the one %2 s into the run), more than the ring "
+                       "absorbs (%3 ms)")
                        .arg(result.pace.largestLatenessS * 1e3, 0, 'f', 3)
                        .arg(result.pace.largestLatenessAtS, 0, 'f', 2)
                        .arg(result.ringAbsorbsMs, 0, 'f', 1);
