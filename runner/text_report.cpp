@@ -35,7 +35,12 @@ QString MeasurementText(const MeasurementResult& result) {
         out << "Start-up: the first buffer came " << FixedText(result.startUpMs, 3)
             << " ms after Start (kept out of the interval percentiles)\n";
     }
-    if (std::isfinite(result.bufferPeriodS) && result.buffers > 1) {
+    if (std::isfinite(result.bufferPeriodS) && result.buffers > 1 &&
+        result.WhoWasLate() == LateParty::Nobody) {
+        out << "Largest gap between two buffers: " << FixedText(result.gap.gapMs, 3) << " ms at "
+            << FixedText(result.gap.atS, 2) << " s, within the "
+            << FixedText(result.bufferPeriodS * 1e3, 3) << " ms period: no one was late";
+    } else if (std::isfinite(result.bufferPeriodS) && result.buffers > 1) {
         out << "Largest gap between two buffers: " << FixedText(result.GapLatenessMs(), 3)
             << " ms late (" << FixedText(result.gap.gapMs, 3) << " ms against the "
             << FixedText(result.bufferPeriodS * 1e3, 3) << " ms period) at "
