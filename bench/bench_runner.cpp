@@ -6,7 +6,8 @@
 //   samples to volts, display through a quiet chart, 10 samples streamed to a file, live
 //   texts on), called directly.
 // - Pass/Recorded: the same pass through the runner's RecordingPipeline (two counter
-//   readings, the sums' differences into the fixed PassRecord, the gap and slack).
+//   readings, the sums' differences into the PassRecord's whole-run histograms, the fill
+//   timing, the gap, slack and backlog).
 //   Goal: Recorded − Bare under 1% of Bare.
 // - Part/Record: the record's own step (PassRecord::Add) alone.
 //
@@ -49,7 +50,7 @@ BENCHMARK(PassBare)->Name("Pass/Bare")->Iterations(200000);
 void PassRecorded(benchmark::State& state) {
     QTemporaryDir dir(BenchDirectory() + QStringLiteral("/kestrova-bench-XXXXXX"));
     RunningRig rig(Defaults(dir.filePath(QStringLiteral("recorded.dat"))), kHistograms);
-    runner::PassRecord record(runner::PassRecord::CapacityFor(200000));
+    runner::PassRecord record;
     runner::RecordingPipeline recorder(rig.run, record);
     recorder.SetBufferPeriod(0.1);
     for (auto _ : state) {
@@ -60,7 +61,7 @@ void PassRecorded(benchmark::State& state) {
 BENCHMARK(PassRecorded)->Name("Pass/Recorded")->Iterations(200000);
 
 void PartRecord(benchmark::State& state) {
-    runner::PassRecord record(1 << 16);
+    runner::PassRecord record;
     runner::PassSample sample{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
     for (auto _ : state) {
         record.Add(sample);

@@ -1,6 +1,7 @@
 #include "run_controller.h"
 
 #include "acq_data.h"
+#include "acquisition_time_source.h"
 #include "app_error.h"
 #include "disk_writer_report.h"
 #include "dispids.h"
@@ -128,6 +129,21 @@ void RunController::EndRun(RunEnd reason, const QString& detail) {
 void RunController::ExplainStall() {
     m_parts.model.SetPanelToolTip(StatusPanel::Message,
                                   StallReport(m_parts.stats, m_parts.data.Settings));
+}
+
+void RunController::ExplainDevicePace() {
+    // Only a driver that times its own fills can tell; the others say nothing here.
+    const auto* pace = dynamic_cast<const FillPace*>(&m_parts.sr);
+    if (pace == nullptr) {
+        return;
+    }
+    const QString report = DeviceBehindReport(pace->Pace(), m_parts.data.Settings);
+    const QString& shown = m_parts.model.PanelToolTip(StatusPanel::Message);
+    if (report.isEmpty() || shown.contains(report)) {
+        return;
+    }
+    m_parts.model.SetPanelToolTip(StatusPanel::Message,
+                                  shown.isEmpty() ? report : shown + QLatin1Char('\n') + report);
 }
 
 void RunController::StartSteps() {
@@ -289,6 +305,7 @@ void RunController::StopRun() {
     RunStep([&] {
         m_parts.sr.put(sr::kRequest, std::int32_t{sr::kRequestStop});
         m_parts.sr.invoke(dispid::kRefresh, {});
+        RunStep([&] { ExplainDevicePace(); });
         SetRunCommands(false);
         model.ShowRunState(false);
         // A write that fails only at the close (the last block of a full disk, an

@@ -44,7 +44,8 @@ public:
     /// The Start command. With acquisition disabled it returns only when the run stopped.
     void StartRun();
     /// The Stop command; harmless when nothing runs. Records the end as stopped by the
-    /// user unless the run already has its reason.
+    /// user unless the run already has its reason. When the driver tells that its simulated
+    /// device fell behind its rate, the message panel's tool tip says so.
     void StopRun();
     /// Ends the run for `reason`: records it and shows its message in the message panel
     /// (`detail` is the error's or the driver's own text), for a data loss or an overrun
@@ -84,6 +85,7 @@ public:
 private:
     void StartSteps();
     void ExplainStall();
+    void ExplainDevicePace();
     void SetRunCommands(bool running);
     void CreateHistograms();
     void FillSampleBuffers();

@@ -1,10 +1,12 @@
 #include "stall_report.h"
 
+#include "acquisition_time_source.h"
 #include "app_settings.h"
 #include "run_statistics.h"
 
 #include <QLocale>
 
+#include <cmath>
 #include <limits>
 
 namespace kestrova {
@@ -37,6 +39,34 @@ QString StallReport(const RunStatistics& stats, const AppSettings& settings) {
                "period).\nA larger BufferNumber lets a run survive longer stalls.")
         .arg(locale.toString(stats.LargestInterval, 'f', 1),
              locale.toString(stats.LargestIntervalEnd, 'f', 2),
+             locale.toString(settings.BufferNumber), locale.toString(ringMs, 'f', 1));
+}
+
+}  // namespace kestrova
+
+namespace kestrova {
+
+bool DeviceFellBehind(double largestLatenessMs, double ringAbsorbsMs) {
+    return std::isfinite(ringAbsorbsMs) && largestLatenessMs > ringAbsorbsMs;
+}
+
+QString DeviceBehindReport(const FillPaceFigures& pace, const AppSettings& settings) {
+    if (FlagNotClear(settings.DisableDataAcquisition) || settings.SamplingRate <= 0) {
+        return QString();
+    }
+    const double ringMs = RingAbsorbsMs(settings);
+    const double latenessMs = pace.largestLatenessS * 1e3;
+    if (!DeviceFellBehind(latenessMs, ringMs)) {
+        return QString();
+    }
+    const QLocale locale;
+    return QStringLiteral(
+               "The simulated device fell behind its rate: its buffers were filled up to %1 "
+               "ms after their time (the one due %2 s into the run), later than the ring of %3 "
+               "buffers absorbs (%4 ms).\nA real device would have lost data there; this run's "
+               "figures do not "
+               "show what the machine sustains at this rate.")
+        .arg(locale.toString(latenessMs, 'f', 1), locale.toString(pace.largestLatenessAtS, 'f', 2),
              locale.toString(settings.BufferNumber), locale.toString(ringMs, 'f', 1));
 }
 

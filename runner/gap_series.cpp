@@ -35,16 +35,7 @@ double DevicePeriodUs(std::int32_t sampleNumber, std::int32_t samplingRate) {
 }
 
 std::vector<double> IntervalsOf(const PassRecord& record) {
-    std::vector<double> intervals;
-    const std::vector<PassSample> passes = record.InOrder();
-    // The first pass's interval is timed from Start; once the record has wrapped, the
-    // oldest pass kept is an ordinary one.
-    const std::size_t first = record.Wrapped() ? 0 : 1;
-    intervals.reserve(passes.size());
-    for (std::size_t i = first; i < passes.size(); ++i) {
-        intervals.push_back(static_cast<double>(passes[i].intervalUs));
-    }
-    return intervals;
+    return record.IntervalsInOrder();
 }
 
 QString SaveGapSeries(const GapSeries& series, const QString& fileName) {

@@ -130,29 +130,68 @@ QJsonObject MeasurementJson(const MeasurementResult& result) {
     const QString filledBy = result.gap.passMs >= result.gap.waitMs
                                  ? QStringLiteral("stages")
                                  : QStringLiteral("user-interface thread wait");
+    QJsonArray reasons;
+    for (const VerdictReason& reason : result.verdict.reasons) {
+        reasons.append(QJsonObject{{QStringLiteral("condition"), reason.condition},
+                                   {QStringLiteral("met"), reason.met},
+                                   {QStringLiteral("text"), reason.text}});
+    }
+    const bool hasPeriod = std::isfinite(result.bufferPeriodS);
     QJsonObject verdict{
         {QStringLiteral("sustained"), result.Sustained()},
+        {QStringLiteral("verdict"), VerdictText(result.verdict.kind)},
+        {QStringLiteral("reasons"), reasons},
+        {QStringLiteral("headroomAsked"), result.headroomAsked},
+        {QStringLiteral("devicePace"),
+         result.paceKnown
+             ? QJsonValue(QJsonObject{
+                   {QStringLiteral("onPace"), result.DeviceOnPace()},
+                   {QStringLiteral("fills"), static_cast<qint64>(result.pace.fills)},
+                   {QStringLiteral("largestFillLateness_ms"), result.pace.largestLatenessS * 1e3},
+                   {QStringLiteral("at_s"), result.pace.largestLatenessAtS}})
+             : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("bufferPeriod_ms"), NumberOrNull(result.bufferPeriodS * 1e3)},
         {QStringLiteral("headroom"), NumberOrNull(result.headroom)},
         {QStringLiteral("worstSlack_ms"), NumberOrNull(result.worstSlackMs)},
         {QStringLiteral("largestGap"),
-         QJsonObject{{QStringLiteral("gap_ms"), result.gap.gapMs},
-                     {QStringLiteral("at_s"), result.gap.atS},
-                     {QStringLiteral("inPass_ms"), result.gap.passMs},
-                     {QStringLiteral("waiting_ms"), result.gap.waitMs},
-                     {QStringLiteral("filledBy"), filledBy},
-                     {QStringLiteral("ringAbsorbs_ms"), NumberOrNull(result.ringAbsorbsMs)}}},
+         QJsonObject{
+             {QStringLiteral("gap_ms"), result.gap.gapMs},
+             {QStringLiteral("at_s"), result.gap.atS},
+             {QStringLiteral("inPass_ms"), result.gap.passMs},
+             {QStringLiteral("waiting_ms"), result.gap.waitMs},
+             {QStringLiteral("filledBy"), filledBy},
+             {QStringLiteral("lateness_ms"),
+              NumberOrNull(hasPeriod ? result.GapLatenessMs() : std::nan(""))},
+             {QStringLiteral("late"), LatePartyText(result.WhoWasLate())},
+             {QStringLiteral("lateText"), result.LateText()},
+             {QStringLiteral("fillLate_ms"), NumberOrNull(result.gap.fillLateMs)},
+             {QStringLiteral("earlierFillLate_ms"), NumberOrNull(result.gap.earlierFillLateMs)},
+             {QStringLiteral("earlierDiskWrite_ms"), result.gap.earlierDiskMs},
+             {QStringLiteral("ringAbsorbs_ms"), NumberOrNull(result.ringAbsorbsMs)}}},
         {QStringLiteral("culprit"), QJsonObject{{QStringLiteral("stage"), culprit.stage},
                                                 {QStringLiteral("shareP50"), culprit.p50},
                                                 {QStringLiteral("shareP99"), culprit.p99}}},
         {QStringLiteral("stageShares"), shares},
     };
+    if (result.outcome == Outcome::Overrun) {
+        verdict.insert(
+            QStringLiteral("overrun"),
+            QJsonObject{
+                {QStringLiteral("rule"), QStringLiteral("running average")},
+                {QStringLiteral("slowPasses"), static_cast<qint64>(result.slow.count)},
+                {QStringLiteral("slowestPass_ms"), result.slow.slowestMs},
+                {QStringLiteral("slowestAtBuffer"), static_cast<qint64>(result.slow.slowestBuffer)},
+                {QStringLiteral("backlog_ms"), result.slow.largestBacklogMs},
+                {QStringLiteral("ringWouldHaveAbsorbed"), result.OverrunRingWouldAbsorb()},
+                {QStringLiteral("text"), result.OverrunText()}});
+    }
     return QJsonObject{
         {QStringLiteral("outcome"), OutcomeText(result.outcome)},
         {QStringLiteral("reason"), result.reason},
         {QStringLiteral("buffers"), static_cast<qint64>(result.buffers)},
         {QStringLiteral("elapsed_s"), result.elapsedS},
         {QStringLiteral("figures"), figures},
+        {QStringLiteral("startUpInterval_ms"), NumberOrNull(result.startUpMs)},
         {QStringLiteral("histograms"),
          QJsonObject{
              {QStringLiteral("bufferInterval"),
@@ -166,8 +205,7 @@ QJsonObject MeasurementJson(const MeasurementResult& result) {
         {QStringLiteral("diskWriter"), DiskWriterJson(result)},
         {QStringLiteral("measuringCost"),
          QJsonObject{{QStringLiteral("perPass_ns"), result.costNsPerPass},
-                     {QStringLiteral("shareOfPassTime"), result.costFraction},
-                     {QStringLiteral("recordWrapped"), result.recordWrapped}}},
+                     {QStringLiteral("shareOfPassTime"), result.costFraction}}},
     };
 }
 

@@ -1,52 +1,44 @@
 #include "pass_record.h"
 
 #include <algorithm>
-#include <cmath>
+#include <iterator>
 
 namespace kestrova::runner {
 
-PassRecord::PassRecord(std::size_t capacity) : m_samples(std::max<std::size_t>(capacity, 1)) {}
-
-std::size_t PassRecord::Kept() const {
-    return std::min<std::size_t>(static_cast<std::size_t>(m_total), m_samples.size());
-}
-
 Percentiles PassRecord::Of(float PassSample::*field) const {
-    Percentiles result;
-    const std::size_t kept = Kept();
-    result.count = static_cast<std::int64_t>(kept);
-    if (kept == 0) {
-        return result;
+    const auto found = std::find(kFields.begin(), kFields.end(), field);
+    if (found == kFields.end()) {
+        return {};
     }
-    std::vector<float> values(kept);
-    for (std::size_t i = 0; i < kept; ++i) {
-        values[i] = m_samples[i].*field;
-    }
-    std::sort(values.begin(), values.end());
-    const auto rank = [&](double p) {
-        // Nearest rank: the smallest value with at least p of the values at or below it.
-        const auto n = static_cast<double>(kept);
-        const auto index = static_cast<std::size_t>(std::max(0.0, std::ceil(p * n) - 1.0));
-        return static_cast<double>(values[std::min(index, kept - 1)]);
-    };
-    result.p50 = rank(0.50);
-    result.p90 = rank(0.90);
-    result.p99 = rank(0.99);
-    result.p999 = rank(0.999);
-    result.max = static_cast<double>(values.back());
-    return result;
+    return m_series[static_cast<std::size_t>(found - kFields.begin())].Summary();
 }
 
-std::vector<PassSample> PassRecord::InOrder() const {
-    std::vector<PassSample> passes;
-    passes.reserve(Kept());
-    if (Wrapped()) {
-        passes.insert(passes.end(), m_samples.begin() + static_cast<std::ptrdiff_t>(m_next),
-                      m_samples.end());
+void PassRecord::KeepIntervals(std::size_t capacity) {
+    m_intervals.assign(std::max<std::size_t>(capacity, 1), 0.0f);
+    m_next = 0;
+}
+
+std::vector<double> PassRecord::IntervalsInOrder() const {
+    std::vector<double> intervals;
+    if (m_intervals.empty()) {
+        return intervals;
     }
-    passes.insert(passes.end(), m_samples.begin(),
-                  m_samples.begin() + static_cast<std::ptrdiff_t>(m_next));
-    return passes;
+    const auto kept = static_cast<std::size_t>(
+        std::min<std::int64_t>(m_total, static_cast<std::int64_t>(m_intervals.size())));
+    intervals.reserve(kept);
+    const auto put = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            intervals.push_back(static_cast<double>(m_intervals[i]));
+        }
+    };
+    if (IntervalsWrapped()) {
+        put(m_next, m_intervals.size());
+        put(0, m_next);
+    } else {
+        // The first pass's interval is timed from Start: the start-up, not a gap.
+        put(std::min<std::size_t>(1, kept), kept);
+    }
+    return intervals;
 }
 
 std::size_t PassRecord::CapacityFor(double passes) {
@@ -54,8 +46,8 @@ std::size_t PassRecord::CapacityFor(double passes) {
         return 1024;
     }
     const double wanted = passes * 1.25 + 1024.0;
-    return wanted >= static_cast<double>(kMaxCapacity) ? kMaxCapacity
-                                                       : static_cast<std::size_t>(wanted);
+    return wanted >= static_cast<double>(kMaxKeptIntervals) ? kMaxKeptIntervals
+                                                            : static_cast<std::size_t>(wanted);
 }
 
 }  // namespace kestrova::runner

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "latency_histogram.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,46 +20,59 @@ struct PassSample {
     float intervalUs = 0.0f;
 };
 
-/// Percentiles of one series, in microseconds.
-struct Percentiles {
-    std::int64_t count = 0;
-    double p50 = 0.0;
-    double p90 = 0.0;
-    double p99 = 0.0;
-    double p999 = 0.0;
-    double max = 0.0;
-};
-
-/// A fixed-size record of the last passes: all memory is taken before the run, so
-/// adding a pass never allocates. When more passes come than it holds it keeps the
-/// latest (Wrapped() tells). User-interface thread only.
+/// The passes of a whole run in constant memory: one LatencyHistogram per field of
+/// PassSample, all taken before the run, so adding a pass never allocates and a run of any
+/// length keeps all its passes. The first buffer interval is timed from Start, not from a
+/// buffer before it: it is kept apart as the start-up and left out of the interval
+/// percentiles. User-interface thread only.
 class PassRecord {
 public:
-    explicit PassRecord(std::size_t capacity);
-
     void Add(const PassSample& sample) noexcept {
-        m_samples[m_next] = sample;
-        m_next = m_next + 1 == m_samples.size() ? 0 : m_next + 1;
+        for (std::size_t i = 0; i < kFields.size(); ++i) {
+            if (kFields[i] == &PassSample::intervalUs && m_total == 0) {
+                m_startUpUs = static_cast<double>(sample.intervalUs);
+                continue;
+            }
+            m_series[i].Add(static_cast<double>(sample.*kFields[i]));
+        }
+        if (!m_intervals.empty()) {
+            m_intervals[m_next] = sample.intervalUs;
+            m_next = m_next + 1 == m_intervals.size() ? 0 : m_next + 1;
+        }
         ++m_total;
     }
 
-    std::int64_t Total() const { return m_total; }
-    std::size_t Kept() const;
-    bool Wrapped() const { return m_total > static_cast<std::int64_t>(m_samples.size()); }
-
-    /// Percentiles of one field over the kept passes (nearest rank).
-    Percentiles Of(float PassSample::*field) const;
-    /// The kept passes, oldest first.
-    std::vector<PassSample> InOrder() const;
-
-    /// The capacity a run of `passes` expected passes asks for, bounded.
+    /// Keeps the buffer intervals of the latest `capacity` passes in order as well (the
+    /// gap series of a run is saved and replayed from them). Taken here, before the run.
+    void KeepIntervals(std::size_t capacity);
+    /// The kept intervals, oldest first, µs; the start-up is left out while it is kept.
+    std::vector<double> IntervalsInOrder() const;
+    /// More passes came than the kept intervals hold: the oldest are gone.
+    bool IntervalsWrapped() const {
+        return !m_intervals.empty() && m_total > static_cast<std::int64_t>(m_intervals.size());
+    }
+    /// Room for the intervals of `passes` passes with a margin, at most kMaxKeptIntervals.
     static std::size_t CapacityFor(double passes);
-    static constexpr std::size_t kMaxCapacity = std::size_t{1} << 21;
+    static constexpr std::size_t kMaxKeptIntervals = std::size_t{1} << 21;
+
+    /// Passes added.
+    std::int64_t Total() const { return m_total; }
+    /// The first pass's buffer interval (from Start), µs; 0 before the first pass.
+    double StartUpUs() const { return m_startUpUs; }
+
+    /// Percentiles of one field over the whole run (the interval's without the start-up).
+    Percentiles Of(float PassSample::*field) const;
 
 private:
-    std::vector<PassSample> m_samples;
+    static constexpr std::array<float PassSample::*, 6> kFields{
+        &PassSample::passUs, &PassSample::conversionUs, &PassSample::displayUs,
+        &PassSample::diskUs, &PassSample::processingUs, &PassSample::intervalUs};
+
+    std::array<LatencyHistogram, kFields.size()> m_series;
+    std::vector<float> m_intervals;  ///< a ring of the latest intervals; empty: none kept
     std::size_t m_next = 0;
     std::int64_t m_total = 0;
+    double m_startUpUs = 0.0;
 };
 
 }  // namespace kestrova::runner

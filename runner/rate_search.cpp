@@ -63,6 +63,9 @@ RateSearch FindMaxRate(std::int32_t sampleNumber, double headroom, const TrialFu
         }
         if (t.result.outcome != Outcome::Completed) {
             t.why = WhyNotCompleted(t.result);
+        } else if (!t.result.deviceBehind.isEmpty()) {
+            // A simulated device that cannot keep its own pace says nothing of the machine.
+            t.why = t.result.deviceBehind;
         } else if (!(t.result.headroom >= headroom)) {
             t.why = QStringLiteral("headroom %1 below the %2 asked")
                         .arg(t.result.headroom, 0, 'f', 3)

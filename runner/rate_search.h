@@ -17,6 +17,7 @@ struct TrialOutcome {
     QString reason;          ///< the run's message when it did not complete
     bool sustained = false;  ///< the run's verdict (MeasurementResult::Sustained)
     double elapsedS = 0.0;   ///< how long the run lasted
+    QString deviceBehind;    ///< why the device was not on pace; empty when it was
 };
 
 /// One trial as the search reports it.

@@ -1,8 +1,10 @@
 #include "recording_pipeline.h"
 
+#include "acquisition_time_source.h"
 #include "run.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova::runner {
 
@@ -10,10 +12,12 @@ namespace {
 
 constexpr double kNsPerUs = 1e3;
 constexpr double kNsPerMs = 1e6;
+constexpr double kUsPerMs = 1e3;
 
 }  // namespace
 
-RecordingPipeline::RecordingPipeline(Run& run, PassRecord& record) : m_run(run), m_record(record) {
+RecordingPipeline::RecordingPipeline(Run& run, PassRecord& record)
+    : m_run(run), m_record(record), m_pace(dynamic_cast<const FillPace*>(&run.Sr())) {
     // What one counter reading costs, so that the reading at the entry of a pass (which
     // cannot time itself) is counted in the runner's cost too.
     constexpr int kReadings = 1000;
@@ -44,6 +48,9 @@ void RecordingPipeline::DoBufferFilledEvent(std::int32_t bufIndex) noexcept {
     sample.processingUs = sample.passUs - sample.conversionUs - sample.displayUs - sample.diskUs;
     sample.intervalUs = static_cast<float>(stats.LastBufferInterval * 1e3);
     m_record.Add(sample);
+    const double fillLateMs = m_pace != nullptr && m_periodUs > 0.0
+                                  ? m_pace->FillLatenessS(bufIndex) * 1e3
+                                  : std::nan("");
 
     if (m_passes == 0) {
         m_firstEntry = entry;
@@ -55,10 +62,28 @@ void RecordingPipeline::DoBufferFilledEvent(std::int32_t bufIndex) noexcept {
             m_gap.atS = static_cast<double>(entry - m_firstEntry) / 1e9;
             m_gap.passMs = static_cast<double>(m_lastExit - m_lastEntry) / kNsPerMs;
             m_gap.waitMs = static_cast<double>(entry - m_lastExit) / kNsPerMs;
+            m_gap.earlierDiskMs = m_lastDiskMs;
+            m_gap.earlierFillLateMs = m_lastFillLateMs;
+            m_gap.fillLateMs = fillLateMs;
         }
     }
+    m_lastFillLateMs = fillLateMs;
+    m_lastDiskMs = static_cast<double>(sample.diskUs) / kUsPerMs;
     if (m_periodUs > 0.0) {
-        m_worstSlackUs = std::min(m_worstSlackUs, m_periodUs - static_cast<double>(sample.passUs));
+        const auto passUs = static_cast<double>(sample.passUs);
+        m_worstSlackUs = std::min(m_worstSlackUs, m_periodUs - passUs);
+        m_slowBeforeLast = m_slow;
+        // Buffers arrive one period apart: a pass longer than that leaves the next ones
+        // waiting in the ring until shorter passes have worked the backlog off.
+        m_backlogUs = std::max(0.0, m_backlogUs + passUs - m_periodUs);
+        m_slow.largestBacklogMs = std::max(m_slow.largestBacklogMs, m_backlogUs / kUsPerMs);
+        if (passUs > m_periodUs) {
+            ++m_slow.count;
+            if (passUs / kUsPerMs > m_slow.slowestMs) {
+                m_slow.slowestMs = passUs / kUsPerMs;
+                m_slow.slowestBuffer = m_passes + 1;
+            }
+        }
     }
     ++m_passes;
     m_lastEntry = entry;

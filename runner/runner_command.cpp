@@ -100,8 +100,12 @@ namespace {
 
 /// A run as a search's trial or a confirmation run sees it.
 TrialOutcome TrialOf(const MeasurementResult& result) {
-    return TrialOutcome{result.outcome, result.headroom, result.reason, result.Sustained(),
-                        result.elapsedS};
+    TrialOutcome outcome{result.outcome, result.headroom, result.reason, result.Sustained(),
+                         result.elapsedS, QString()};
+    if (result.outcome == Outcome::Completed && !result.DeviceOnPace()) {
+        outcome.deviceBehind = result.verdict.reasons.value(1).text;
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -112,6 +116,7 @@ MeasurementResult RunnerCommand::RunOnce(const AppSettings& settings, double sec
     std::unique_ptr<Run> run = m_makeRun(settings);
     Measurement measurement(*run, seconds, buffers);
     measurement.SetRecordSink(std::move(sink));
+    measurement.SetHeadroomAsked(m_options.headroom);
     if (m_progress) {
         measurement.SetProgress([this, label](const MeasureProgress& p) {
             ShowProgress(label + QStringLiteral("%1 s  %2 buffers  total %3 ms  interval %4 ms")

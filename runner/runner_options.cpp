@@ -121,7 +121,8 @@ const std::array<OptionRow, 17> kOptions = {{
          return ApplyMode(arg, options, state, RunnerMode::FindMaxRate);
      }},
     {{"headroom", OptionValue::Required, "X",
-      "headroom a trial must keep, 0 to below 1 (default 0.2)"},
+      "headroom a sustained run and every trial of a search must\n"
+      "keep, 0 to below 1 (default 0.2)"},
      [](const Argument& arg, RunnerOptions& options, ParseState&) {
          QString error = NeedsValue(arg);
          const std::optional<double> read = ReadDecimal(arg.value, kHeadroomText);
@@ -288,7 +289,7 @@ const std::array<OptionRow, 17> kOptions = {{
 
 // In the order --help shows them; the reason is what a script reads on standard error.
 constexpr std::array<RunnerExitStatus, 6> kExitStatuses = {{
-    {0, "completed"},
+    {0, "completed (the verdict says whether it was sustained)"},
     {3, "buffer overrun"},
     {4, "data lost"},
     {2, "refused or invalid setting or option"},
@@ -458,6 +459,21 @@ QString RunnerHelpText() {
     for (const SettingKey& key : SettingKeys()) {
         text += QStringLiteral("  --%1=%2\n").arg(QLatin1String(key.key), SettingText(fresh, key));
     }
+    text += QLatin1Char('\n') +
+            FoldLines(QStringLiteral(
+                          "Verdict: \"sustained\" when the run completed, the device kept its pace "
+                          "and the headroom (1 - p99 pass time / buffer period) is at or above "
+                          "--headroom (default 0.2); \"marginal\" when it completed with the "
+                          "device on pace but less headroom; \"not sustained\" otherwise; \"no "
+                          "device pace\" with DisableDataAcquisition=1 (nothing paced the run). "
+                          "The simulated device fell behind its rate when one of its fills came "
+                          "later after its deadline than the ring absorbs (BufferNumber x buffer "
+                          "period), from the timestamps the driver takes as it fills: a clock "
+                          "that catches up in a burst after a stall was late, not short. The "
+                          "first buffer interval, timed from Start, is the start-up: reported on "
+                          "its own and kept out of the interval percentiles. Percentiles are of "
+                          "the whole run, within 0.8%."),
+                      80);
     text += QLatin1Char('\n') + HoldHelpText();
     QStringList statuses;
     for (const RunnerExitStatus& status : kExitStatuses) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_settings.h"
+#include "measurement.h"
 #include "program_options.h"
 
 #include <QList>
@@ -24,10 +25,10 @@ inline constexpr double kLongestWakeUpSeconds = 86'400.0;
 struct RunnerOptions {
     RunnerMode mode = RunnerMode::Measure;
     bool json = false;
-    double seconds = 0.0;          ///< 0: not given
-    std::int64_t buffers = 0;      ///< 0: not given
-    double headroom = 0.2;         ///< asked of every trial of a rate search
-    double confirmSeconds = 20.0;  ///< each confirmation run of a rate search; 0: none
+    double seconds = 0.0;                ///< 0: not given
+    std::int64_t buffers = 0;            ///< 0: not given
+    double headroom = kDefaultHeadroom;  ///< asked of every trial of a rate search
+    double confirmSeconds = 20.0;        ///< each confirmation run of a rate search; 0: none
     bool confirmGiven = false;
     QList<std::int32_t> sweepSamples{10, 100, 1000, 10000};
     QStringList vary;          ///< flag keys whose combinations a sweep covers

@@ -25,28 +25,42 @@ QString MeasurementText(const MeasurementResult& result) {
     QTextStream out(&text);
     out << result.report;
     out << '\n';
-    if (result.buffers == 0) {
-        out << "Verdict: not sustained, no buffer was handled (" << OutcomeText(result.outcome)
-            << ")\n";
-    } else if (std::isfinite(result.headroom)) {
-        out << "Verdict: " << (result.Sustained() ? "sustained" : "not sustained") << ", headroom "
-            << FixedText(result.headroom, 3) << " (p99 pass "
-            << FixedText(result.passUs.p99 / 1e3, 3) << " ms of a "
-            << FixedText(result.bufferPeriodS * 1e3, 3) << " ms buffer period)\n";
-        out << "Worst slack: " << FixedText(result.worstSlackMs, 3) << " ms\n";
-    } else {
-        out << "Verdict: " << (result.Sustained() ? "ran" : "did not run")
-            << " to its end; no buffer period (acquisition disabled), p99 pass "
-            << FixedText(result.passUs.p99 / 1e3, 3) << " ms\n";
+    out << "Verdict: " << VerdictText(result.verdict.kind) << '\n';
+    for (const VerdictReason& reason : result.verdict.reasons) {
+        out << "  " << (reason.met ? "met" : "not met") << ", " << reason.condition << ": "
+            << reason.text << '\n';
     }
-    out << "Largest gap between two buffers: " << FixedText(result.gap.gapMs, 3) << " ms at "
-        << FixedText(result.gap.atS, 2) << " s (in the pass " << FixedText(result.gap.passMs, 3)
-        << " ms, waiting for the user-interface thread " << FixedText(result.gap.waitMs, 3)
-        << " ms)";
+    if (std::isfinite(result.worstSlackMs)) {
+        out << "Worst slack: " << FixedText(result.worstSlackMs, 3) << " ms\n";
+    }
+    if (std::isfinite(result.startUpMs)) {
+        out << "Start-up: the first buffer came " << FixedText(result.startUpMs, 3)
+            << " ms after Start (kept out of the interval percentiles)\n";
+    }
+    if (std::isfinite(result.bufferPeriodS) && result.buffers > 1 &&
+        result.WhoWasLate() == LateParty::Nobody) {
+        out << "Largest gap between two buffers: " << FixedText(result.gap.gapMs, 3) << " ms at "
+            << FixedText(result.gap.atS, 2) << " s, within the "
+            << FixedText(result.bufferPeriodS * 1e3, 3) << " ms period: no one was late";
+    } else if (std::isfinite(result.bufferPeriodS) && result.buffers > 1) {
+        out << "Largest gap between two buffers: " << FixedText(result.GapLatenessMs(), 3)
+            << " ms late (" << FixedText(result.gap.gapMs, 3) << " ms against the "
+            << FixedText(result.bufferPeriodS * 1e3, 3) << " ms period) at "
+            << FixedText(result.gap.atS, 2) << " s; late: " << LatePartyText(result.WhoWasLate())
+            << ", " << result.LateText();
+    } else {
+        out << "Largest gap between two buffers: " << FixedText(result.gap.gapMs, 3) << " ms at "
+            << FixedText(result.gap.atS, 2) << " s (in the pass " << FixedText(result.gap.passMs, 3)
+            << " ms, waiting for the user-interface thread " << FixedText(result.gap.waitMs, 3)
+            << " ms)";
+    }
     if (std::isfinite(result.ringAbsorbsMs)) {
         out << "; the ring absorbs " << FixedText(result.ringAbsorbsMs, 1) << " ms";
     }
     out << '\n';
+    if (const QString overrun = result.OverrunText(); !overrun.isEmpty()) {
+        out << "Why the run ended: " << overrun << '\n';
+    }
     const StageShare& culprit = result.Culprit();
     out << "Largest share of the " << (std::isfinite(result.headroom) ? "period" : "pass") << ": "
         << culprit.stage << ", " << Percent(culprit.p50) << " at p50, " << Percent(culprit.p99)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace kestrova {
@@ -38,6 +39,30 @@ private:
     bool m_interrupted = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+};
+
+/// How far a run's fills came after their deadlines, in seconds, from the timestamps the
+/// acquisition clock takes as it fills.
+struct FillPaceFigures {
+    std::int64_t fills = 0;           ///< buffers filled in the run
+    double largestLatenessS = 0.0;    ///< the latest fill (or the fill still due at the stop)
+    double largestLatenessAtS = 0.0;  ///< that fill's deadline, seconds from the start
+};
+
+/// What a simulated driver tells of its own pace: its clock runs on this machine, so a
+/// fill can come late (the clock thread woke late, or the fill itself took longer than a
+/// buffer period), and a clock that catches up in a burst afterwards has still been late.
+/// A real device fills on time whatever the machine does; a run whose simulated device fell
+/// behind says nothing about the machine. The driver's thread writes, any thread reads.
+class FillPace {
+public:
+    virtual ~FillPace() = default;
+    /// How late the last fill of ring buffer `index` came after its deadline, seconds
+    /// (0 on time, or for an index outside the ring). Valid while that buffer's event is
+    /// handled, when the clock cannot refill it.
+    virtual double FillLatenessS(std::int32_t index) const = 0;
+    /// The figures of the current run, or of the last one once it stopped.
+    virtual FillPaceFigures Pace() const = 0;
 };
 
 }  // namespace kestrova

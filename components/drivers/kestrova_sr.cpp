@@ -361,6 +361,19 @@ void KestrovaSR::Start() {
     plan.fullScaleCounts = static_cast<std::int16_t>(halfScale - 1.0);
     plan.generation = ++m_generation;
     m_handled.store(0);
+    if (m_fillLatenessCount != buffers) {
+        m_fillLatenessNs =
+            std::make_unique<std::atomic<std::int64_t>[]>(static_cast<std::size_t>(buffers));
+        m_fillLatenessCount = buffers;
+    }
+    for (std::int32_t i = 0; i < buffers; ++i) {
+        m_fillLatenessNs[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
+    }
+    {
+        const std::lock_guard lock(m_paceMutex);
+        m_pace = FillPaceFigures{};
+    }
+    m_fills.store(0);
     m_time->Rearm();
     m_clockRunning.store(true);
     plan.start = m_time->Now();
@@ -406,10 +419,22 @@ void KestrovaSR::RunClock(RunPlan plan) {
     }
     std::uint32_t noise = 0x9E3779B9u ^ static_cast<std::uint32_t>(plan.generation);
     std::int64_t posted = 0;
+    // The largest lateness is published only when it grows: the lock stays off the path
+    // of a clock that keeps its pace.
+    std::chrono::nanoseconds largest{0};
+    const auto noteLateness = [&](std::chrono::nanoseconds lateness) {
+        if (lateness > largest) {
+            largest = lateness;
+            NoteLateness(lateness, deadline - plan.start);
+        }
+    };
 
     for (;;) {
         deadline += period;
         if (m_time->SleepUntil(deadline)) {
+            // Stopped: a fill still due that the clock had not made yet was late too (a
+            // clock that cannot keep up would otherwise hide its backlog at the stop).
+            noteLateness(m_time->Now() - deadline);
             break;
         }
         // A buffer may be refilled only once its event has been handled: with the whole
@@ -429,6 +454,12 @@ void KestrovaSR::RunClock(RunPlan plan) {
         }
         const auto index = static_cast<std::int32_t>(posted % plan.bufferCount);
         FillBuffer(plan, sine, index, posted * plan.samplesPerBuffer, noise);
+        // The fill's own timestamp: how late this buffer became available.
+        const auto lateness = m_time->Now() - deadline;
+        m_fillLatenessNs[static_cast<std::size_t>(index)].store(
+            std::max<std::int64_t>(0, lateness.count()), std::memory_order_relaxed);
+        m_fills.fetch_add(1, std::memory_order_relaxed);
+        noteLateness(lateness);
         const auto sequence = static_cast<std::int32_t>(posted & 0x7fffffff);
         const auto index16 = static_cast<std::int16_t>(index);
         const std::uint64_t generation = plan.generation;
@@ -441,6 +472,29 @@ void KestrovaSR::RunClock(RunPlan plan) {
         ++posted;
     }
     m_clockRunning.store(false);
+}
+
+void KestrovaSR::NoteLateness(std::chrono::nanoseconds lateness,
+                              std::chrono::nanoseconds deadline) {
+    const std::lock_guard lock(m_paceMutex);
+    m_pace.largestLatenessS = static_cast<double>(lateness.count()) / 1e9;
+    m_pace.largestLatenessAtS = static_cast<double>(deadline.count()) / 1e9;
+}
+
+double KestrovaSR::FillLatenessS(std::int32_t index) const {
+    if (index < 0 || index >= m_fillLatenessCount) {
+        return 0.0;
+    }
+    return static_cast<double>(
+               m_fillLatenessNs[static_cast<std::size_t>(index)].load(std::memory_order_relaxed)) /
+           1e9;
+}
+
+FillPaceFigures KestrovaSR::Pace() const {
+    const std::lock_guard lock(m_paceMutex);
+    FillPaceFigures pace = m_pace;
+    pace.fills = m_fills.load(std::memory_order_relaxed);
+    return pace;
 }
 
 void KestrovaSR::FillBuffer(const RunPlan& plan, const SignalTable& sine, std::int32_t index,

@@ -35,7 +35,7 @@ namespace kestrova {
 /// Event 9 arguments: I4 handle, I4 samples per buffer, I4 buffer sequence number (from 0,
 /// wraps), I4 0, I2 buffer index (by reference). Event 11 arguments: I4 handle, I4 buffers
 /// filled, I4 buffers awaiting their event, I4 0, I4 0, I4 0.
-class KestrovaSR : public Control {
+class KestrovaSR : public Control, public FillPace {
 public:
     /// Result codes of Refresh (member 3).
     enum class Result : std::int32_t {
@@ -76,6 +76,9 @@ public:
     /// Whether the acquisition clock thread is still filling buffers (false once stopped
     /// or after a data loss).
     bool IsClockRunning() const { return m_clockRunning.load(); }
+
+    double FillLatenessS(std::int32_t index) const override;
+    FillPaceFigures Pace() const override;
 
     /// The live control whose "hSR" is `handle`, or nullptr when none has it (any more).
     /// Components that are handed a handle look the control up at each use and keep only
@@ -126,6 +129,7 @@ private:
     void EndRun();
     void StopClock();
     void RunClock(RunPlan plan);
+    void NoteLateness(std::chrono::nanoseconds lateness, std::chrono::nanoseconds deadline);
     // One sine period of the test signal, in counts: a few periods show in any chart.
     static constexpr int kSignalPeriodSamples = 100;
     using SignalTable = std::array<std::int16_t, kSignalPeriodSamples>;
@@ -167,6 +171,16 @@ private:
     // Bumped by every start and every stop, so that events queued by a run that has ended
     // are dropped. User-interface thread only.
     std::uint64_t m_generation = 0;
+
+    // Each ring buffer's fill lateness in ns, written by the clock before it posts the
+    // buffer's event; sized by Start while no clock runs (m_fillLatenessCount entries).
+    std::unique_ptr<std::atomic<std::int64_t>[]> m_fillLatenessNs;
+    std::int32_t m_fillLatenessCount = 0;
+    // The run's pace figures; the clock thread writes them, Pace() reads them. Guarded by
+    // m_paceMutex, which the clock takes only when the largest lateness grows.
+    FillPaceFigures m_pace;
+    std::atomic<std::int64_t> m_fills{0};
+    mutable std::mutex m_paceMutex;
 
     // Lives on the creating thread: queued deliveries run there, and deleting it discards
     // those still queued. Deleted in the destructor after the clock has been joined.

@@ -472,6 +472,45 @@ private slots:
         }
     }
 
+    // The clock times every fill against its deadline: a buffer filled in the burst after
+    // a late wake-up was late by as much as it waited, however fast the burst caught up,
+    // and the run's largest lateness says when. A restart begins a fresh account.
+    void timesItsFills() {
+        using std::chrono::milliseconds;
+        auto owned = std::make_unique<ScriptedTimeSource>();
+        ScriptedTimeSource& time = *owned;
+        EventLog log;
+        KestrovaSR control(BuiltInCatalog(), std::move(owned));
+        control.SetEventSink(&log);
+        QList<double> lateMs;
+        log.onEvent = [&](int id, std::span<Variant> args) {
+            if (id == kBufferFilled) {
+                lateMs.append(control.FillLatenessS(args[4].ToInt16()) * 1e3);
+            }
+        };
+        Start(control, Request{"ZB7710", 0, 2, 10, 5, 1000});
+        for (const int stepMs : {10, 45}) {  // on time at 10 ms; then woke at 55 ms
+            time.Advance(milliseconds(stepMs));
+            QVERIFY(time.WaitForSleep());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(lateMs, (QList<double>{0.0, 35.0, 25.0, 15.0, 5.0}));
+        FillPaceFigures pace = control.Pace();
+        QCOMPARE(pace.fills, std::int64_t{5});
+        QCOMPARE(pace.largestLatenessS, 0.035);
+        QCOMPARE(pace.largestLatenessAtS, 0.020);
+        QCOMPARE(control.FillLatenessS(-1), 0.0);
+        QCOMPARE(control.FillLatenessS(5), 0.0);
+        Refresh(control, sr::kRequestStop);
+        QCOMPARE(control.Pace().largestLatenessS, 0.035);  // kept after the stop
+
+        Start(control, Request{"ZB7710", 0, 2, 10, 5, 1000});
+        pace = control.Pace();
+        QCOMPARE(pace.fills, std::int64_t{0});
+        QCOMPARE(pace.largestLatenessS, 0.0);
+        Refresh(control, sr::kRequestStop);
+    }
+
     // The real clock delivers buffers in order, one ring position after the other, while
     // the event loop runs. How precisely it keeps the period is the scripted test's and
     // bench_simulated_driver's business.

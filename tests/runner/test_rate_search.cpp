@@ -9,21 +9,26 @@ using namespace kestrova::runner;
 namespace {
 
 /// A machine that sustains every sampling rate up to `boundary` with the headroom given,
-/// and overruns above; a device that refuses above `deviceMax`.
+/// and overruns above; a device that refuses above `deviceMax` and completes, but falls
+/// behind its own rate, above `devicePace`.
 struct ScriptedMachine {
     double boundary;
     double deviceMax = 1e12;
     double headroom = 0.5;
+    double devicePace = 1e12;
     int trials = 0;
     TrialOutcome operator()(std::int32_t rate) {
         ++trials;
         if (rate > deviceMax) {
-            return {Outcome::Refused, std::nan(""), QStringLiteral("rate exceeds the device")};
+            return {Outcome::Refused, std::nan(""), QStringLiteral("rate exceeds the device"), {}};
+        }
+        if (rate > devicePace) {
+            return {Outcome::Completed, headroom, {}, QStringLiteral("the device fell behind")};
         }
         if (rate > boundary) {
-            return {Outcome::Overrun, -0.2, QStringLiteral("Buffer Overrun!")};
+            return {Outcome::Overrun, -0.2, QStringLiteral("Buffer Overrun!"), {}};
         }
-        return {Outcome::Completed, headroom, {}};
+        return {Outcome::Completed, headroom, {}, {}};
     }
 };
 
@@ -94,6 +99,21 @@ private slots:
         QCOMPARE(search.Boundary(), QStringLiteral("nothing sustained"));
         QVERIFY(search.trials.last().why.contains(QStringLiteral("headroom")));
         QCOMPARE(search.trials.last().bufferRate, kMinBufferRate);
+    }
+
+    // A trial that completed with its simulated device behind its rate is no sustained
+    // rate: the search closes below the rate the device can keep, and says why.
+    void aDeviceBehindItsRateFails() {
+        ScriptedMachine machine{1e9, 1e12, 0.5, 200000.0};
+        const RateSearch search = FindMaxRate(100, 0.2, std::ref(machine));
+        QVERIFY(search.maxSamplingRate <= 200000);
+        QVERIFY(search.maxSamplingRate >= 200000 / 1.02);
+        bool said = false;
+        for (const Trial& trial : search.trials) {
+            QCOMPARE(trial.passed, trial.samplingRate <= 200000);
+            said = said || trial.why == QStringLiteral("the device fell behind");
+        }
+        QVERIFY(said);
     }
 
     // Refused rates bound the search: it closes on the device's maximum, not on the

@@ -200,12 +200,25 @@ private slots:
             const QJsonObject h =
                 json[QStringLiteral("histograms")][QLatin1String(name)].toObject();
             QCOMPARE(h[QStringLiteral("count")].toInt(), 30);
-            QCOMPARE(h[QStringLiteral("recordedPasses")].toInt(), 30);
+            // The first interval, timed from Start, is the start-up: not in the percentiles.
+            QCOMPARE(h[QStringLiteral("recordedPasses")].toInt(),
+                     QLatin1String(name) == QLatin1String("bufferInterval") ? 29 : 30);
             QVERIFY(h[QStringLiteral("p50")].toDouble() <= h[QStringLiteral("p90")].toDouble());
             QVERIFY(h[QStringLiteral("p99")].toDouble() <= h[QStringLiteral("max")].toDouble());
         }
+        QVERIFY(json[QStringLiteral("startUpInterval_ms")].toDouble() > 0.0);
         const QJsonObject verdict = json[QStringLiteral("verdict")].toObject();
-        QCOMPARE(verdict[QStringLiteral("sustained")].toBool(), true);
+        // 100 buffers a second keep any machine's device on pace; the headroom of 30 passes
+        // on a shared machine may still fall short of the 0.2 asked.
+        const QString word = verdict[QStringLiteral("verdict")].toString();
+        QVERIFY2(word == QStringLiteral("sustained") || word == QStringLiteral("marginal"),
+                 qPrintable(word));
+        QCOMPARE(verdict[QStringLiteral("sustained")].toBool(),
+                 word == QStringLiteral("sustained"));
+        QCOMPARE(verdict[QStringLiteral("devicePace")][QStringLiteral("onPace")].toBool(), true);
+        QCOMPARE(verdict[QStringLiteral("devicePace")][QStringLiteral("fills")].toInt() >= 30,
+                 true);
+        QCOMPARE(verdict[QStringLiteral("reasons")].toArray().size(), 3);
         QCOMPARE(verdict[QStringLiteral("bufferPeriod_ms")].toDouble(), 10.0);
         const double p99 =
             json[QStringLiteral("histograms")][QStringLiteral("totalTime")][QStringLiteral("p99")]

@@ -8,6 +8,7 @@
 //
 // KESTROVA_WRITE_REPORTS=1 writes the texts instead of comparing (after a change that
 // means to change them).
+#include "acquisition_time_source.h"
 #include "dispids.h"
 #include "recording_control.h"
 #include "recording_stream_writer.h"
@@ -42,6 +43,9 @@ struct DriverScript {
     bool refuseStart = false;  ///< answers the start request with an error
     int lostAfter = 0;         ///< raises the data-lost event after that many buffers (0: never)
     WriterFigures disk;        ///< what the data file's writer thread met
+    double fillLateMs = 0.0;   ///< how late it fills every buffer after its deadline
+    int jumpAt = 0;            ///< the run's counter reading that jumps (0: none)
+    std::int64_t jumpUs = 0;   ///< by how much
 };
 
 /// The writer thread's figures of a disk that kept up with overlapped writes.
@@ -72,8 +76,9 @@ WriterFigures SlowDisk() {
 }
 
 /// The service-request control of a driver that delivers one buffer-filled event per turn
-/// of the event loop from its start request to its stop request.
-class ScriptedDriver : public RecordingControl {
+/// of the event loop from its start request to its stop request, each filled as late as
+/// the script says.
+class ScriptedDriver : public RecordingControl, public FillPace {
 public:
     explicit ScriptedDriver(DriverScript script) : m_script(script) {
         if (script.refuseStart) {
@@ -102,6 +107,12 @@ public:
         return result;
     }
 
+    double FillLatenessS(std::int32_t) const override { return m_script.fillLateMs / 1e3; }
+    FillPaceFigures Pace() const override {
+        return FillPaceFigures{m_delivered, m_script.fillLateMs / 1e3,
+                               m_script.fillLateMs > 0.0 ? 0.01 : 0.0};
+    }
+
 private:
     void Deliver() {
         if (m_script.lostAfter > 0 && m_delivered == m_script.lostAfter) {
@@ -122,11 +133,15 @@ private:
     int m_delivered = 0;
 };
 
-/// A counter that moves `step` µs at every reading.
-std::unique_ptr<ScriptedPerfCounter> SteppingCounter(std::int64_t step) {
+/// A counter that moves `step` µs at every reading, and `jump` µs more once, at reading
+/// `jumpAt` (0: never): one slow pass.
+std::unique_ptr<ScriptedPerfCounter> SteppingCounter(std::int64_t step, int jumpAt = 0,
+                                                     std::int64_t jump = 0) {
     auto counter = std::make_unique<ScriptedPerfCounter>();
+    std::int64_t now = 1'000'000;
     for (std::int64_t i = 1; i <= 200'000; ++i) {
-        counter->script.append(1'000'000 + i * step);
+        now += step + (i == jumpAt ? jump : 0);
+        counter->script.append(now);
     }
     return counter;
 }
@@ -138,14 +153,13 @@ struct Output {
 };
 
 QString MaskText(QString text) {
-    static const QRegularExpression kGap(QStringLiteral(
-        "(Largest gap between two buffers: )\\S+ ms at \\S+ s \\(in the pass \\S+ ms, "
-        "waiting for the user-interface thread \\S+ ms\\)"));
+    // The gap, its lateness and who was late come from the runner's own clock.
+    static const QRegularExpression kGap(
+        QStringLiteral("(Largest gap between two buffers: )[^;\\n]*(; late: [^;\\n]*)?"));
     static const QRegularExpression kCost(
         QStringLiteral("Measuring cost: \\S+ ns per pass, \\S+ of the pass time"));
     static const QRegularExpression kElapsed(QStringLiteral("( buffers in )\\S+( s\\n)"));
-    text.replace(kGap, QStringLiteral("\\1# ms at # s (in the pass # ms, waiting for the "
-                                      "user-interface thread # ms)"));
+    text.replace(kGap, QStringLiteral("\\1#"));
     text.replace(kCost, QStringLiteral("Measuring cost: # ns per pass, # of the pass time"));
     text.replace(kElapsed, QStringLiteral("\\1#\\2"));
     return text;
@@ -161,7 +175,8 @@ QString MaskJson(const QString& text) {
     json.insert(QStringLiteral("toolVersion"), masked);
     QJsonObject verdict = json.value(QStringLiteral("verdict")).toObject();
     QJsonObject gap = verdict.value(QStringLiteral("largestGap")).toObject();
-    for (const char* key : {"gap_ms", "at_s", "inPass_ms", "waiting_ms", "filledBy"}) {
+    for (const char* key : {"gap_ms", "at_s", "inPass_ms", "waiting_ms", "filledBy", "lateness_ms",
+                            "late", "lateText", "earlierDiskWrite_ms"}) {
         gap.insert(QLatin1String(key), masked);
     }
     verdict.insert(QStringLiteral("largestGap"), gap);
@@ -239,9 +254,9 @@ Output RunScripted(const QStringList& arguments, DriverScript script, std::int64
         writer->figures = script.disk;
         auto ldd = std::make_unique<RecordingControl>();
         ldd->SetGetResult(dispid::ldd::kMode2Selector1, std::int32_t{1});
-        return std::make_unique<Run>(RunParts{settings, std::make_unique<ScriptedDriver>(script),
-                                              std::move(ldd), std::move(writer),
-                                              SteppingCounter(step), chart});
+        return std::make_unique<Run>(RunParts{
+            settings, std::make_unique<ScriptedDriver>(script), std::move(ldd), std::move(writer),
+            SteppingCounter(step, script.jumpAt, script.jumpUs), chart});
     };
     QString out;
     QString err;
@@ -272,40 +287,49 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("openFailure");
         QTest::addColumn<int>("disk");  // 0 synchronous, 1 quick, 2 slow
+        QTest::addColumn<double>("fillLateMs");
+        QTest::addColumn<int>("jumpAt");
         const QStringList driver{QStringLiteral("--SampleNumber=10"),
                                  QStringLiteral("--SamplingRate=1000"),
                                  QStringLiteral("--DisableDiskStream=0")};
         QTest::newRow("sustained") << (driver + QStringList{QStringLiteral("--buffers=40")})
-                                   << false << 0 << 137 << QString() << 1;
+                                   << false << 0 << 137 << QString() << 1 << 0.0 << 0;
         QTest::newRow("disk-behind") << (driver + QStringList{QStringLiteral("--buffers=40")})
-                                     << false << 0 << 137 << QString() << 2;
+                                     << false << 0 << 137 << QString() << 2 << 0.0 << 0;
         QTest::newRow("sustained-counts")
             << (driver + QStringList{QStringLiteral("--buffers=25"),
                                      QStringLiteral("--EnableDataConversion=0"),
                                      QStringLiteral("--ShowRealTimeResult=0"),
                                      QStringLiteral("--OverlappedWrite=0")})
-            << false << 0 << 211 << QString() << 0;
+            << false << 0 << 211 << QString() << 0 << 0.0 << 0;
+        // Completed, but its device filled every buffer later than the ring absorbs.
+        QTest::newRow("device-behind") << (driver + QStringList{QStringLiteral("--buffers=40")})
+                                       << false << 0 << 137 << QString() << 1 << 150.0 << 0;
         QTest::newRow("overrun") << (driver + QStringList{QStringLiteral("--buffers=40")}) << false
-                                 << 0 << 1500 << QString() << 1;
+                                 << 0 << 1500 << QString() << 1 << 0.0 << 0;
+        // One pass 30 ms long early in the run: the running average exceeds the 10 ms
+        // period, though a ring of 100 ms would have held the backlog.
+        QTest::newRow("overrun-absorbed") << (driver + QStringList{QStringLiteral("--buffers=40")})
+                                          << false << 0 << 137 << QString() << 1 << 0.0 << 18;
         QTest::newRow("data-lost") << (driver + QStringList{QStringLiteral("--buffers=40")})
-                                   << false << 12 << 137 << QString() << 1;
+                                   << false << 12 << 137 << QString() << 1 << 0.0 << 0;
         QTest::newRow("setup-refused") << (driver + QStringList{QStringLiteral("--seconds=0.2")})
-                                       << true << 0 << 137 << QString() << 1;
+                                       << true << 0 << 137 << QString() << 1 << 0.0 << 0;
         QTest::newRow("start-refused")
             << (driver + QStringList{QStringLiteral("--buffers=40")}) << false << 0 << 137
-            << QStringLiteral("Permission denied") << 1;
+            << QStringLiteral("Permission denied") << 1 << 0.0 << 0;
         // Refused by the start's own check, before the run knew its sample size.
         QTest::newRow("load-refused")
             << (driver + QStringList{QStringLiteral("--buffers=40"),
                                      QStringLiteral("--AddCPUOverhead=1"),
                                      QStringLiteral("--BufferOverhead=10000000"),
                                      QStringLiteral("--SampleOverhead=10000000")})
-            << false << 0 << 137 << QString() << 1;
+            << false << 0 << 137 << QString() << 1 << 0.0 << 0;
         QTest::newRow("simulated")
             << QStringList{QStringLiteral("--buffers=30"), QStringLiteral("--SampleNumber=100"),
                            QStringLiteral("--DisableDataAcquisition=1"),
                            QStringLiteral("--DisableDiskStream=1")}
-            << false << 0 << 53 << QString() << 1;
+            << false << 0 << 53 << QString() << 1 << 0.0 << 0;
     }
     void scriptedRuns() {
         QFETCH(QStringList, arguments);
@@ -314,10 +338,16 @@ private slots:
         QFETCH(int, step);
         QFETCH(QString, openFailure);
         QFETCH(int, disk);
-        const DriverScript script{refuseStart, lostAfter,
+        QFETCH(double, fillLateMs);
+        QFETCH(int, jumpAt);
+        const DriverScript script{refuseStart,
+                                  lostAfter,
                                   disk == 0   ? WriterFigures{}
                                   : disk == 1 ? QuickDisk()
-                                              : SlowDisk()};
+                                              : SlowDisk(),
+                                  fillLateMs,
+                                  jumpAt,
+                                  30'000};
         const Output text = RunScripted(arguments, script, step, openFailure);
         const Output json = RunScripted(arguments + QStringList{QStringLiteral("--json")}, script,
                                         step, openFailure);
