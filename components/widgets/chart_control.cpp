@@ -572,12 +572,22 @@ void ChartControl::UpdateAccessibleDescription() {
     if (m_described && m_describedCount == m_traceCount && m_describedStyle == m_style) {
         return;
     }
+    Describe(m_traceCount);
+}
+
+void ChartControl::Describe(std::size_t count) {
     m_described = true;
-    m_describedCount = m_traceCount;
+    m_describedCount = count;
     m_describedStyle = m_style;
     setAccessibleDescription(m_style == ChartStyle::Bars
-                                 ? QStringLiteral("Histogram of %1 bins").arg(m_traceCount)
-                                 : QStringLiteral("Trace of %1 points").arg(m_traceCount));
+                                 ? QStringLiteral("Histogram of %1 bins").arg(count)
+                                 : QStringLiteral("Trace of %1 points").arg(count));
+}
+
+void ChartControl::PrepareForTraces() {
+    if (m_pointsPerTrace > 0) {
+        Describe(static_cast<std::size_t>(m_pointsPerTrace));
+    }
 }
 
 void ChartControl::showEvent(QShowEvent* event) {
