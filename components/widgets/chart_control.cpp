@@ -418,10 +418,14 @@ void ChartControl::HandOver(std::span<Variant> args) {
     }
     const auto wanted = static_cast<std::size_t>(requested);
     const Variant& samples = args[2];
-    // Off screen with a source that can hand the trace over again, the chart notes the
-    // count and keeps nothing: copying what nobody sees would only cost the caller, whose
-    // time of the call is measured. Showing the chart asks the source again.
-    const bool keep = !m_traceSource || m_askingSource || isVisible();
+    // With a source that can hand the trace over again, the chart notes the count and
+    // keeps nothing: off screen, copying what nobody sees would only cost the caller, whose
+    // time of the call is measured; on screen in a deferred mode, only the hand-over last
+    // before a paint is seen, so the paint asks the source for it then (one copy a frame,
+    // not one per hand-over). Showing the chart asks the source again too. Mode -1 draws
+    // inside the hand-over and keeps what it is handed.
+    const bool keep =
+        !m_traceSource || m_askingSource || (isVisible() && m_displayMode == chart::kDisplayAtOnce);
     switch (samples.Type()) {
         case VariantType::SingleArray:
             TakeTrace<float>(samples.SingleArray(), wanted, m_volts, keep);
