@@ -131,7 +131,11 @@ private:
     using SignalTable = std::array<std::int16_t, kSignalPeriodSamples>;
     void FillBuffer(const RunPlan& plan, const SignalTable& sine, std::int32_t index,
                     std::int64_t firstSample, std::uint32_t& noise);
+    void PostWakeUp(std::uint64_t generation);
+    void DeliverFilledBuffers(std::uint64_t generation);
     void DeliverBufferFilled(std::uint64_t generation, std::int16_t index, std::int32_t sequence);
+    /// The longest one wake-up delivers buffers before it lets other events run.
+    static constexpr std::chrono::microseconds kMaxBatchTime{4000};
     void DeliverDataLost(std::uint64_t generation, std::int32_t filled, std::int32_t pending);
 
     const std::shared_ptr<const DriverCatalog> m_catalog;
@@ -164,6 +168,12 @@ private:
     // Events of the current run whose delivery to the sink has returned; the clock reads
     // it to tell when the ring is full. Reset by Start before the clock starts.
     std::atomic<std::int64_t> m_handled{0};
+    // Buffers the clock has filled in the current run, and whether a wake-up that will
+    // deliver them is posted and not yet begun. Reset by Start before the clock starts.
+    std::atomic<std::int64_t> m_filled{0};
+    std::atomic<bool> m_wakeUpPending{false};
+    // Buffers of the current run whose event has been raised. User-interface thread only.
+    std::int64_t m_delivered = 0;
     // Bumped by every start and every stop, so that events queued by a run that has ended
     // are dropped. User-interface thread only.
     std::uint64_t m_generation = 0;
