@@ -24,7 +24,8 @@ namespace kestrova {
 /// acquisition request member by member, executes it on Refresh (initialise, start, stop)
 /// and, once started, runs an acquisition clock thread that fills a ring of buffers with a
 /// test signal in 16-bit counts and raises event 9 per filled buffer (event 11 on data
-/// loss) on the thread that created the control. A stop (or an initialise) ends the
+/// loss) on the thread that created the control: one wake-up of that thread raises the
+/// events of every buffer filled since the last, in order. A stop (or an initialise) ends the
 /// delivery of the run's events still queued, as a real driver cancels its pending
 /// notifications. Created and used by its owner on the user-interface thread; the owner's
 /// event loop must run for events to arrive.
