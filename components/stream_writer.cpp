@@ -159,8 +159,6 @@ public:
           m_honoured(honouredFlags) {
         if (m_overlapped) {
             m_queue = AllocateAligned(kQueueBytes);
-            // Touched now, not page by page under the first thousand writes of the run.
-            std::memset(m_queue.get(), 0, kQueueBytes);
             // Last, so that the thread sees every member initialised.
             m_thread = std::thread([this] { WriterLoop(); });
             // The first write must not find a thread that has not yet run, or one that holds
@@ -169,7 +167,6 @@ public:
             m_spaceFree.wait(lock, [this] { return m_writerStarted; });
         } else if (m_direct) {
             m_staging = AllocateAligned(kStagingBytes);
-            std::memset(m_staging.get(), 0, kStagingBytes);
         }
     }
 
