@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -18,6 +21,21 @@ inline QString BenchDirectory() {
 inline int RunSeconds() {
     const int seconds = qEnvironmentVariableIntValue("KESTROVA_RUN_SECONDS");
     return seconds > 0 ? seconds : 20;
+}
+
+/// Makes `config` the user's configuration folder, with a drivers.ini that lists driver
+/// "ZB9900" whose device 0 takes up to 1,000,000,000 samples/s, so that the rate a run asks
+/// for is never refused by the device. False when the file cannot be written.
+inline bool UseFastDeviceConfig(const QTemporaryDir& config) {
+    QDir(config.path()).mkpath(QStringLiteral("Kestrova"));
+    QFile drivers(config.filePath(QStringLiteral("Kestrova/drivers.ini")));
+    if (!drivers.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    drivers.write("[ZB9900]\nDevice0 = 1000000000\n");
+    drivers.close();
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    return true;
 }
 
 }  // namespace kestrova::bench

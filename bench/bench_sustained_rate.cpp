@@ -29,9 +29,7 @@
 #include "simulated_components.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,6 +41,7 @@
 using namespace kestrova;
 using kestrova::bench::BenchDirectory;
 using kestrova::bench::RunSeconds;
+using kestrova::bench::UseFastDeviceConfig;
 
 namespace {
 
@@ -50,15 +49,10 @@ void BM_SustainedRate(benchmark::State& state) {
     const auto rate = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
         QTemporaryDir config;
-        QDir(config.path()).mkpath(QStringLiteral("Kestrova"));
-        QFile drivers(config.filePath(QStringLiteral("Kestrova/drivers.ini")));
-        if (!drivers.open(QIODevice::WriteOnly)) {
+        if (!UseFastDeviceConfig(config)) {
             state.SkipWithError("cannot write drivers.ini");
             return;
         }
-        drivers.write("[ZB9900]\nDevice0 = 1000000000\n");
-        drivers.close();
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 
         QTemporaryDir data(BenchDirectory() + QStringLiteral("/kestrova-rate-XXXXXX"));
         AppSettings settings;

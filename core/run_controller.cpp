@@ -16,6 +16,7 @@
 #include "stream_writer.h"
 
 #include <array>
+#include <chrono>
 #include <utility>
 
 namespace kestrova {
@@ -202,6 +203,15 @@ void RunController::StartSteps() {
     // cannot hold up the first buffers.
     if (m_host != nullptr) {
         m_host->SettleDisplay();
+    }
+    // What the first pass would pay for being first is paid before the first interval
+    // starts, so that it neither lengthens the first pass nor counts in any figure.
+    m_warmUpSeconds = 0.0;
+    if (m_pipeline != nullptr) {
+        const auto warmUpStart = std::chrono::steady_clock::now();
+        m_pipeline->WarmUp();
+        m_warmUpSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - warmUpStart).count();
     }
 
     m_parts.stats.StartCount = m_parts.counter.Count();

@@ -74,6 +74,9 @@ public:
     bool RemoveCreatedDataFile();
 
     AcquisitionSetup& Acquisition() { return m_acquisition; }
+    /// How long the last start spent warming the pass up before it read its start counts,
+    /// in seconds (0 when it did not warm up).
+    double WarmUpSeconds() const { return m_warmUpSeconds; }
 
     /// The largest buffer memory a start accepts; a larger SampleNumber fails the start
     /// with a clear text instead of exhausting the machine's memory.
@@ -100,6 +103,7 @@ private:
     bool m_streamedSinceStart = false;  // a started run streams to a file not yet closed
     RunEnd m_endReason = RunEnd::None;
     QString m_endMessage;
+    double m_warmUpSeconds = 0.0;
 };
 
 }  // namespace kestrova

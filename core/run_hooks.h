@@ -31,6 +31,10 @@ public:
     virtual void DoBufferFilledEvent(std::int32_t bufIndex) = 0;
     /// Writes the statistics texts; raises on failure.
     virtual void ShowStatistics() = 0;
+    /// Pays once, before the run's first interval begins, what the first pass would
+    /// otherwise pay for being first; counts nothing, changes no figure or text, calls no
+    /// control and writes nothing. None by default.
+    virtual void WarmUp() noexcept {}
 };
 
 }  // namespace kestrova

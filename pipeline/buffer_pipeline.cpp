@@ -2,6 +2,7 @@
 
 #include "acq_data.h"
 #include "app_error.h"
+#include "c_histogram.h"
 #include "control.h"
 #include "dispids.h"
 #include "elapsed_counts.h"
@@ -61,6 +62,32 @@ void BufferPipeline::DoBufferFilledEvent(std::int32_t bufIndex) noexcept {
 
 void BufferPipeline::ShowStatistics() {
     m_display.ShowStatistics();
+}
+
+void BufferPipeline::WarmUp() noexcept {
+    RunStep([&] {
+        // A counter of its own: the run's counter gives the run's figures, and a reading
+        // taken here would be one the run never asked for.
+        PerfCounter counter;
+        std::int64_t kept = 0;
+        for (int i = 0; i < 4; ++i) {
+            kept += ElapsedCounts(counter.Count(), counter.Count()) + counter.Frequency();
+        }
+        const SampleBuffers& buffers = m_parts.data.Buffers;
+        for (const float sample : buffers.VoltBuffer) {
+            kept += static_cast<std::int64_t>(sample);
+        }
+        for (const std::int16_t sample : buffers.CountBuffer) {
+            kept += sample;
+        }
+        CHistogram histogram;
+        for (std::int32_t ms : {0, 1, 2000, -1}) {
+            histogram.NewData(ms);
+        }
+        kept += histogram.TotalCount() + ToInt32(0.5) + ToInt32(1.5);
+        m_warmUpSink = kept;
+    });
+    RunStep([&] { m_display.WarmUp(); });
 }
 
 void BufferPipeline::StreamToDisk() noexcept {

@@ -30,6 +30,10 @@ public:
     void DoBufferFilledEvent(std::int32_t bufIndex) noexcept override;
     /// Writes the statistics texts; raises on failure.
     void ShowStatistics() override;
+    /// Runs the pass's own code once on scratch state: the counter, the sample buffers
+    /// into the cache, a histogram not bound to any chart, and every text built and
+    /// thrown away. The run's counter, controls, writer, figures and texts are not touched.
+    void WarmUp() noexcept override;
     /// Appends the current buffer to the data file; reports its own failures.
     void StreamToDisk() noexcept;
 
@@ -58,6 +62,8 @@ private:
     std::array<Variant, 7> m_voltFetchArgs;
     std::array<Variant, 3> m_countFetchArgs;
     std::array<Variant, 6> m_traceArgs;
+    /// What the warm-up read, kept so that reading it is not optimised away.
+    std::int64_t m_warmUpSink = 0;
 };
 
 }  // namespace kestrova

@@ -82,6 +82,23 @@ void StatisticsDisplay::ShowStatistics() {
     Show(StatRow::DiskSampleRate, figures);
 }
 
+void StatisticsDisplay::WarmUp() {
+    FollowLocale();
+    const RunFigures figures = ComputeRunFigures(m_parts.stats, m_parts.data.Settings);
+    std::int64_t kept = 0;
+    for (const RunFigure& figure : figures) {
+        // A figure without a number (a division by zero) still warms the formatting.
+        const double value = std::isnan(figure.value) ? 0.0 : figure.value;
+        for (const NumberText& text : {NumberText::TwoDecimals(value, m_numbers),
+                                       NumberText::GroupedOneDecimal(value, m_numbers),
+                                       NumberText::GroupedWhole(value, m_numbers)}) {
+            kept += text.ToString().size();
+        }
+        kept += NumberText::ShownFigure(value, 2).value_or(0);
+    }
+    m_warmUpSink = kept;
+}
+
 void StatisticsDisplay::ShowPassFigures() {
     // Follows ShowStatistics in the same pass, which has just looked at the locale.
     const RunFigures figures = ComputeRunFigures(m_parts.stats, m_parts.data.Settings);

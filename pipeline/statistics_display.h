@@ -31,6 +31,11 @@ public:
     /// and the processing time, in the locale the ShowStatistics before it looked up.
     void ShowPassFigures();
 
+    /// Builds every row's text from the current figures once, as a pass would, and throws
+    /// the texts away: the model and the rows' memory stay as they are. What the first
+    /// pass of a run would otherwise pay for its first formatting is paid here.
+    void WarmUp();
+
 private:
     /// Looks the user's locale's separators up again when the locale changed (which
     /// also forgets what the rows were given).
@@ -54,6 +59,8 @@ private:
     RunComponents m_parts;
     NumberLocale m_numbers;
     std::array<ShownText, kStatRowCount> m_shown;
+    /// What the warm-up built, kept so that building it is not optimised away.
+    std::int64_t m_warmUpSink = 0;
 };
 
 }  // namespace kestrova

@@ -100,8 +100,8 @@ namespace {
 
 /// A run as a search's trial or a confirmation run sees it.
 TrialOutcome TrialOf(const MeasurementResult& result) {
-    TrialOutcome outcome{result.outcome, result.headroom, result.reason, result.Sustained(),
-                         result.elapsedS, QString()};
+    TrialOutcome outcome{result.outcome,     result.headroom, result.reason,
+                         result.Sustained(), result.elapsedS, QString()};
     if (result.outcome == Outcome::Completed && !result.DeviceOnPace()) {
         outcome.deviceBehind = result.verdict.reasons.value(1).text;
     }

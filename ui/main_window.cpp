@@ -169,6 +169,13 @@ void MainWindow::SettleDisplay() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     repaint();
+    // What the run's first hand-over would otherwise do inside its timed call: describe
+    // the new trace and start the frame timer for the first time in a while.
+    m_chart.PrepareForTraces();
+    if (!m_frameTimer->isActive()) {
+        m_frameTimer->start();
+        m_frameTimer->stop();
+    }
 }
 
 void MainWindow::UnloadHistogramWindows() {

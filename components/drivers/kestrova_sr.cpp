@@ -374,6 +374,9 @@ void KestrovaSR::Start() {
         m_pace = FillPaceFigures{};
     }
     m_fills.store(0);
+    m_filled.store(0);
+    m_wakeUpPending.store(false);
+    m_delivered = 0;
     m_time->Rearm();
     m_clockRunning.store(true);
     plan.start = m_time->Now();
@@ -460,16 +463,13 @@ void KestrovaSR::RunClock(RunPlan plan) {
             std::max<std::int64_t>(0, lateness.count()), std::memory_order_relaxed);
         m_fills.fetch_add(1, std::memory_order_relaxed);
         noteLateness(lateness);
-        const auto sequence = static_cast<std::int32_t>(posted & 0x7fffffff);
-        const auto index16 = static_cast<std::int16_t>(index);
-        const std::uint64_t generation = plan.generation;
-        QMetaObject::invokeMethod(
-            m_receiver.get(),
-            [this, generation, index16, sequence] {
-                DeliverBufferFilled(generation, index16, sequence);
-            },
-            Qt::QueuedConnection);
         ++posted;
+        m_filled.store(posted);
+        // One wake-up for every buffer filled until it is handled, as a driver's ring
+        // index tells a reader how far it may read.
+        if (!m_wakeUpPending.exchange(true)) {
+            PostWakeUp(plan.generation);
+        }
     }
     m_clockRunning.store(false);
 }
@@ -512,11 +512,41 @@ void KestrovaSR::FillBuffer(const RunPlan& plan, const SignalTable& sine, std::i
     }
 }
 
+void KestrovaSR::PostWakeUp(std::uint64_t generation) {
+    QMetaObject::invokeMethod(
+        m_receiver.get(), [this, generation] { DeliverFilledBuffers(generation); },
+        Qt::QueuedConnection);
+}
+
+// One event 9 per buffer, in order, for every buffer filled since the last wake-up; a
+// batch ends after kMaxBatchTime so that the user's Stop and the repaints get their turn
+// in between (the rest follows at the next wake-up, posted behind them), and at once when
+// a handler ended the run.
+void KestrovaSR::DeliverFilledBuffers(std::uint64_t generation) {
+    if (generation != m_generation) {
+        return;  // posted by a run that has ended
+    }
+    // Cleared before the count is read (both sequentially consistent): a buffer filled
+    // from here on posts a new wake-up.
+    m_wakeUpPending.store(false);
+    const std::int64_t filled = m_filled.load();
+    const auto batchEnd = std::chrono::steady_clock::now() + kMaxBatchTime;
+    while (m_delivered < filled && generation == m_generation) {
+        const auto index = static_cast<std::int16_t>(m_delivered % m_ringBufferCount);
+        const auto sequence = static_cast<std::int32_t>(m_delivered & 0x7fffffff);
+        ++m_delivered;
+        DeliverBufferFilled(generation, index, sequence);
+        if (m_delivered < filled && std::chrono::steady_clock::now() >= batchEnd) {
+            if (generation == m_generation && !m_wakeUpPending.exchange(true)) {
+                PostWakeUp(generation);
+            }
+            return;
+        }
+    }
+}
+
 void KestrovaSR::DeliverBufferFilled(std::uint64_t generation, std::int16_t index,
                                      std::int32_t sequence) {
-    if (generation != m_generation) {
-        return;  // queued by a run that a later start replaced
-    }
     std::array<Variant, 5> args{Variant(m_handle), Variant(m_ringSamplesPerBuffer),
                                 Variant(sequence), Variant(std::int32_t{0}), Variant(index)};
     // An exception must not unwind through the event loop; the sink owns its errors.

@@ -24,7 +24,8 @@ namespace kestrova {
 /// acquisition request member by member, executes it on Refresh (initialise, start, stop)
 /// and, once started, runs an acquisition clock thread that fills a ring of buffers with a
 /// test signal in 16-bit counts and raises event 9 per filled buffer (event 11 on data
-/// loss) on the thread that created the control. A stop (or an initialise) ends the
+/// loss) on the thread that created the control: one wake-up of that thread raises the
+/// events of every buffer filled since the last, in order. A stop (or an initialise) ends the
 /// delivery of the run's events still queued, as a real driver cancels its pending
 /// notifications. Created and used by its owner on the user-interface thread; the owner's
 /// event loop must run for events to arrive.
@@ -135,7 +136,11 @@ private:
     using SignalTable = std::array<std::int16_t, kSignalPeriodSamples>;
     void FillBuffer(const RunPlan& plan, const SignalTable& sine, std::int32_t index,
                     std::int64_t firstSample, std::uint32_t& noise);
+    void PostWakeUp(std::uint64_t generation);
+    void DeliverFilledBuffers(std::uint64_t generation);
     void DeliverBufferFilled(std::uint64_t generation, std::int16_t index, std::int32_t sequence);
+    /// The longest one wake-up delivers buffers before it lets other events run.
+    static constexpr std::chrono::microseconds kMaxBatchTime{4000};
     void DeliverDataLost(std::uint64_t generation, std::int32_t filled, std::int32_t pending);
 
     const std::shared_ptr<const DriverCatalog> m_catalog;
@@ -168,6 +173,12 @@ private:
     // Events of the current run whose delivery to the sink has returned; the clock reads
     // it to tell when the ring is full. Reset by Start before the clock starts.
     std::atomic<std::int64_t> m_handled{0};
+    // Buffers the clock has filled in the current run, and whether a wake-up that will
+    // deliver them is posted and not yet begun. Reset by Start before the clock starts.
+    std::atomic<std::int64_t> m_filled{0};
+    std::atomic<bool> m_wakeUpPending{false};
+    // Buffers of the current run whose event has been raised. User-interface thread only.
+    std::int64_t m_delivered = 0;
     // Bumped by every start and every stop, so that events queued by a run that has ended
     // are dropped. User-interface thread only.
     std::uint64_t m_generation = 0;

@@ -12,6 +12,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -168,6 +170,10 @@ public:
             m_queue = AllocateAligned(kQueueBytes);
             // Last, so that the thread sees every member initialised.
             m_thread = std::thread([this] { WriterLoop(); });
+            // The first write must not find a thread that has not yet run, or one that holds
+            // the queue's lock while it waits for a processor on its way to its first wait.
+            std::unique_lock lock(m_mutex);
+            m_spaceFree.wait(lock, [this] { return m_writerStarted; });
         } else if (m_direct) {
             m_staging = AllocateAligned(kStagingBytes);
         }
@@ -403,7 +409,16 @@ private:
     // Writer thread: takes everything queued (up to kMaxWriteBytes) as one writev, so that
     // small blocks are gathered; stops at the first failure and leaves the rest unwritten.
     void WriterLoop() {
+        // Woken by the caller's thread after a block: as a batch thread it takes a free
+        // processor or its fair share, but does not preempt the caller in the middle of
+        // its work (the caller's pass is what the run measures). Without the policy the
+        // thread simply runs as before.
+        const sched_param normal{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
         std::unique_lock lock(m_mutex);
+        // The opening thread waits for this; it wakes once the wait below lets the lock go.
+        m_writerStarted = true;
+        m_spaceFree.notify_all();
         for (;;) {
             m_writerWaiting = true;
             m_dataReady.wait(lock, [this] { return m_stopping || WritableLocked() > 0; });
@@ -472,6 +487,7 @@ private:
     std::uint64_t m_taken = 0;            // guarded by m_mutex: bytes the thread is done with
     bool m_stopping = false;              // guarded by m_mutex: Finish wants the thread to end
     bool m_writerWaiting = false;         // guarded by m_mutex: thread waits on m_dataReady
+    bool m_writerStarted = false;         // guarded by m_mutex: thread has reached its loop
     int m_threadError = 0;                // guarded by m_mutex: errno of the thread's failure
     std::thread m_thread;                 // last: started once everything above exists
 };

@@ -418,10 +418,14 @@ void ChartControl::HandOver(std::span<Variant> args) {
     }
     const auto wanted = static_cast<std::size_t>(requested);
     const Variant& samples = args[2];
-    // Off screen with a source that can hand the trace over again, the chart notes the
-    // count and keeps nothing: copying what nobody sees would only cost the caller, whose
-    // time of the call is measured. Showing the chart asks the source again.
-    const bool keep = !m_traceSource || m_askingSource || isVisible();
+    // With a source that can hand the trace over again, the chart notes the count and
+    // keeps nothing: off screen, copying what nobody sees would only cost the caller, whose
+    // time of the call is measured; on screen in a deferred mode, only the hand-over last
+    // before a paint is seen, so the paint asks the source for it then (one copy a frame,
+    // not one per hand-over). Showing the chart asks the source again too. Mode -1 draws
+    // inside the hand-over and keeps what it is handed.
+    const bool keep =
+        !m_traceSource || m_askingSource || (isVisible() && m_displayMode == chart::kDisplayAtOnce);
     switch (samples.Type()) {
         case VariantType::SingleArray:
             TakeTrace<float>(samples.SingleArray(), wanted, m_volts, keep);
@@ -572,12 +576,22 @@ void ChartControl::UpdateAccessibleDescription() {
     if (m_described && m_describedCount == m_traceCount && m_describedStyle == m_style) {
         return;
     }
+    Describe(m_traceCount);
+}
+
+void ChartControl::Describe(std::size_t count) {
     m_described = true;
-    m_describedCount = m_traceCount;
+    m_describedCount = count;
     m_describedStyle = m_style;
     setAccessibleDescription(m_style == ChartStyle::Bars
-                                 ? QStringLiteral("Histogram of %1 bins").arg(m_traceCount)
-                                 : QStringLiteral("Trace of %1 points").arg(m_traceCount));
+                                 ? QStringLiteral("Histogram of %1 bins").arg(count)
+                                 : QStringLiteral("Trace of %1 points").arg(count));
+}
+
+void ChartControl::PrepareForTraces() {
+    if (m_pointsPerTrace > 0) {
+        Describe(static_cast<std::size_t>(m_pointsPerTrace));
+    }
 }
 
 void ChartControl::showEvent(QShowEvent* event) {

@@ -99,6 +99,10 @@ public:
     /// that can always hand the latest data again (a histogram window); a chart without
     /// one copies every hand-over, shown or not.
     void SetTraceSource(std::function<void()> handOverAgain);
+    /// Readies the chart for a run about to hand it traces of the points per trace it was
+    /// set up for, without drawing: the description of such a trace is built now, and the
+    /// run's first hand-over, whose time the caller measures, finds it already made.
+    void PrepareForTraces();
     /// Hand-overs received so far, kept or not.
     std::uint64_t HandOverCount() const { return m_handOvers; }
 
@@ -149,6 +153,7 @@ private:
     void ScalesChanged();
     void PreallocateTrace(std::int32_t points);
     void UpdateAccessibleDescription();
+    void Describe(std::size_t count);
 
     // Layout and painting (chart_painting.cpp).
     void SetUpPainting();

@@ -183,6 +183,8 @@ void ChartControl::RebuildBackground() {
 }
 
 void ChartControl::paintEvent(QPaintEvent* event) {
+    // The trace handed over since the last paint, fetched once for this paint.
+    TakeTraceFromSource();
     EnsureLayout();
     if (m_backgroundStale) {
         RebuildBackground();

@@ -428,9 +428,9 @@ private slots:
 
     // --- Visibility and handle ---------------------------------------------------------
 
-    // Off screen with a trace source the chart keeps nothing of a hand-over; shown, it asks
-    // the source once and draws what the source hands over then. A source that hands
-    // over nothing leaves an empty trace, never storage of the old count.
+    // With a trace source the chart keeps nothing of a deferred hand-over; shown or
+    // painted, it asks the source once and draws what the source hands over then. A source that
+    // hands over nothing leaves an empty trace, never storage of the old count.
     void offScreenWithASourceKeepsNoCopy_data() {
         QTest::addColumn<bool>("sourceAnswers");
         QTest::newRow("source hands the trace over") << true;
@@ -473,11 +473,24 @@ private slots:
         }
         control->grab();  // paints from what is held, whichever way it went
 
-        // On screen, hand-overs are copied again.
+        // On screen in a deferred mode a hand-over is not copied either: the next paint
+        // asks the source once for what is current then, and a paint with nothing new
+        // handed over asks nothing.
+        HandOverBins(*control, bins, 100);
         HandOverBins(*control, bins, 100);
         bins[3] = 9;
-        QCOMPARE(control->TracePoints().value(3), 7.0);
         QCOMPARE(asked, 1);
+        control->grab();
+        QCOMPARE(asked, 2);
+        control->grab();
+        QCOMPARE(asked, 2);
+        QCOMPARE(control->TracePoints().value(3, -1.0), sourceAnswers ? 9.0 : -1.0);
+        // Mode -1 draws inside the hand-over and keeps what it was handed.
+        control->put(dispid::chart::kDisplayMode, std::int16_t{-1});
+        HandOverBins(*control, bins, 100);
+        bins[3] = 11;
+        QCOMPARE(control->TracePoints().value(3), 9.0);
+        QCOMPARE(asked, 2);
     }
 
     // "Visible" is the chart's own flag: hiding its window leaves it true.

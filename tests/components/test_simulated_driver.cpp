@@ -636,6 +636,47 @@ private slots:
         QCOMPARE(log.Count(kBufferFilled), 1);
     }
 
+    // A backlog of buffers is delivered by few wake-ups, one event per buffer and in
+    // order, but a wake-up gives way after a few milliseconds: a Stop the user clicked
+    // behind the backlog is handled in the middle of it, and nothing follows the Stop.
+    void stopInTheMiddleOfABatch() {
+        using std::chrono::milliseconds;
+        auto owned = std::make_unique<ScriptedTimeSource>();
+        ScriptedTimeSource& time = *owned;
+        EventLog log;
+        KestrovaSR control(BuiltInCatalog(), std::move(owned));
+        control.SetEventSink(&log);
+        Start(control, Request{"ZB7710", 0, 2, 10, 200, 1000});  // a buffer every 10 ms
+        time.Advance(milliseconds(1000));                        // 100 buffers filled
+        QVERIFY(time.WaitForSleep());
+        log.onEvent = [](int, std::span<Variant>) {
+            QElapsedTimer pass;  // a pass of 1 ms
+            pass.start();
+            while (pass.nsecsElapsed() < 1'000'000) {
+            }
+        };
+        QObject context;
+        std::size_t atStop = 0;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                Refresh(control, sr::kRequestStop);
+                atStop = log.entries.size();
+            },
+            Qt::QueuedConnection);
+        for (int turn = 0; turn < 200 && (atStop == 0 || turn < 20); ++turn) {
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(atStop > 0);
+        QVERIFY2(atStop < 50, qPrintable(QString::number(atStop)));
+        QCOMPARE(log.entries.size(), atStop);
+        for (std::size_t i = 0; i < log.entries.size(); ++i) {
+            QCOMPARE(log.entries[i].id, kBufferFilled);
+            QCOMPARE(log.entries[i].sequence, static_cast<int>(i));
+            QCOMPARE(log.entries[i].index, static_cast<int>(i));
+        }
+    }
+
     // Events that an earlier run left in the queue must not reach the handler as buffers
     // of a new run (their indices belong to the old ring).
     void restartDropsEventsOfTheEarlierRun() {

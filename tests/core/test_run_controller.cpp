@@ -90,6 +90,93 @@ private slots:
         QCOMPARE(rig.data.HistDiskWrite->Chart(), &rig.host.charts[1]);
     }
 
+    // The warm-up before the first interval must be invisible: a start with it leaves
+    // every control, the writer, the counter, the figures, the texts and the histograms
+    // exactly as a start without it, and it runs before the start reads its two counts.
+    void warmUpCountsNothingAndChangesNothing() {
+        struct Started {
+            RunRig<> rig{DefaultSettings()};
+            int readsAtWarmUp = -1;
+        };
+        // Forwards to the real pass and notes how many counter readings preceded its warm-up.
+        struct Watching : RunPipeline {
+            Started& started;
+            explicit Watching(Started& s) : started(s) {}
+            void DoBufferFilledEvent(std::int32_t index) override {
+                started.rig.pipeline.DoBufferFilledEvent(index);
+            }
+            void ShowStatistics() override { started.rig.pipeline.ShowStatistics(); }
+            void WarmUp() noexcept override {
+                started.readsAtWarmUp = started.rig.counter.reads;
+                started.rig.pipeline.WarmUp();
+            }
+        };
+        const auto start = [](Started& started, bool warm) {
+            RunRig<>& rig = started.rig;
+            rig.data.Settings.ShowRealTimeResult = 1;
+            rig.controller.EnableHistos();
+            // Figures a start keeps until the first pass recomputes them.
+            rig.stats.LastBufferInterval = 2.5;
+            rig.stats.ProcessingTime = 1.25;
+            rig.stats.DiskWriteRate = 7;
+            rig.stats.TotalDataKB = 9;
+            rig.model.SetValueText(StatRow::TotalTime, QStringLiteral("3.14"));
+            rig.counter.script = {5000, 6000};
+            rig.sr.SetInvokeHandler(dispid::sr::kPeriodToTimebase, [](std::span<Variant>) {
+                return Variant(std::int32_t{10000});
+            });
+            Watching watching(started);
+            if (warm) {
+                rig.controller.SetPipeline(&watching);
+            } else {
+                rig.CountPasses();  // a pass without a warm-up
+            }
+            rig.controller.StartRun();
+            rig.controller.SetPipeline(&rig.pipeline);
+        };
+        Started warm;
+        Started cold;
+        start(warm, true);
+        start(cold, false);
+
+        QVERIFY(warm.rig.controller.WarmUpSeconds() > 0.0);
+        // Both counts were read after the warm-up, from the script's first value on.
+        QCOMPARE(warm.readsAtWarmUp, warm.rig.counter.reads - 2);
+        QCOMPARE(warm.rig.stats.StartCount, std::int64_t{5000});
+        QCOMPARE(warm.rig.stats.IntervalMark, 6000.0);
+        QCOMPARE(warm.rig.counter.reads, cold.rig.counter.reads);
+
+        QCOMPARE(warm.rig.sr.Log(), cold.rig.sr.Log());
+        QCOMPARE(warm.rig.ldd.Log(), cold.rig.ldd.Log());
+        QCOMPARE(warm.rig.chart.Log(), cold.rig.chart.Log());
+        for (std::size_t i = 0; i < 3; ++i) {
+            QCOMPARE(warm.rig.host.charts[i].Log(), cold.rig.host.charts[i].Log());
+        }
+        QCOMPARE(warm.rig.writer.log, cold.rig.writer.log);
+
+        const RunStatistics& w = warm.rig.stats;
+        const RunStatistics& c = cold.rig.stats;
+        QCOMPARE(w.BufferCount, std::int64_t{0});
+        QCOMPARE((QList<double>{w.LastBufferInterval, w.BufferIntervalSum, w.AvgBufferInterval,
+                                w.ConversionTimeSum, w.DisplayTimeSum, w.DiskWriteTimeSum,
+                                w.TotalTimeSum, w.ProcessingTime, w.LargestInterval}),
+                 (QList<double>{c.LastBufferInterval, c.BufferIntervalSum, c.AvgBufferInterval,
+                                c.ConversionTimeSum, c.DisplayTimeSum, c.DiskWriteTimeSum,
+                                c.TotalTimeSum, c.ProcessingTime, c.LargestInterval}));
+        QCOMPARE((QList<std::int32_t>{w.DiskWriteRate, w.TotalDataKB}),
+                 (QList<std::int32_t>{c.DiskWriteRate, c.TotalDataKB}));
+        for (int row = 0; row < kStatRowCount; ++row) {
+            QCOMPARE(warm.rig.model.ValueText(static_cast<StatRow>(row)),
+                     cold.rig.model.ValueText(static_cast<StatRow>(row)));
+        }
+        QCOMPARE(warm.rig.model.ValueText(StatRow::TotalTime), QStringLiteral("3.14"));
+        for (HistogramKind kind :
+             {HistogramKind::BufInterval, HistogramKind::DiskWrite, HistogramKind::TotalTime}) {
+            QCOMPARE(warm.rig.data.Histogram(kind)->TotalCount(), 0);
+        }
+        QCOMPARE(warm.rig.data.IntervalRecord.Count(), cold.rig.data.IntervalRecord.Count());
+    }
+
     void startWithoutDriverRunsTheSimulatedLoop() {
         Rig rig;
         rig.data.Settings.DisableDataAcquisition = 1;

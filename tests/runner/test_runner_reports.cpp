@@ -340,14 +340,13 @@ private slots:
         QFETCH(int, disk);
         QFETCH(double, fillLateMs);
         QFETCH(int, jumpAt);
-        const DriverScript script{refuseStart,
-                                  lostAfter,
-                                  disk == 0   ? WriterFigures{}
-                                  : disk == 1 ? QuickDisk()
-                                              : SlowDisk(),
-                                  fillLateMs,
-                                  jumpAt,
-                                  30'000};
+        const DriverScript script{
+            refuseStart,
+            lostAfter,
+            disk == 0 ? WriterFigures{} : disk == 1 ? QuickDisk() : SlowDisk(),
+            fillLateMs,
+            jumpAt,
+            30'000};
         const Output text = RunScripted(arguments, script, step, openFailure);
         const Output json = RunScripted(arguments + QStringList{QStringLiteral("--json")}, script,
                                         step, openFailure);

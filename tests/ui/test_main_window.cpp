@@ -1,6 +1,7 @@
 // End-to-end runs through the main window with the real components: the simulated driver,
 // the real streamer, counter, chart and pipeline, under the offscreen platform.
 #include "acq_data.h"
+#include "c_histogram.h"
 #include "chart_control.h"
 #include "component_factory.h"
 #include "dispids.h"
@@ -234,6 +235,42 @@ private slots:
         QVERIFY(app.data.HistTotalTime->TotalCount() > 0);
         QTest::qWait(100);
         Grab(*window, QStringLiteral("histogram_total_time.png"));
+    }
+
+    // Shown histogram windows copy the counts only when they paint and never keep a
+    // pointer into a histogram: the second Start replaces the histograms while the charts
+    // still show the first run's, and afterwards every chart holds and draws the new run's
+    // counts. A chart left pointing into a destroyed histogram fails the sanitizer build.
+    void startStopStartWithHistogramWindowsShown() {
+        QTemporaryDir dir;
+        WindowRig app({.folder = dir.path()});
+        app.data.Settings.DisableDataAcquisition = 1;
+        const std::array kinds{HistogramKind::BufInterval, HistogramKind::DiskWrite,
+                               HistogramKind::TotalTime};
+        std::array<HistogramWindow*, 3> windows{};
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            app.window->ToggleHistogramView(kinds[i]);
+            windows[i] = app.window->HistogramWindows().Window(kinds[i]);
+            QVERIFY(windows[i] != nullptr);
+            QVERIFY(QTest::qWaitForWindowExposed(windows[i]));
+        }
+        for (int run = 0; run < 2; ++run) {
+            app.SimulatedRun(150);
+            QTest::qWait(50);  // the charts' deferred repaints
+            for (std::size_t i = 0; i < kinds.size(); ++i) {
+                const CHistogram* histogram = app.data.Histogram(kinds[i]);
+                auto* chart = windows[i]->findChild<ChartControl*>(QStringLiteral("Histo"));
+                QVERIFY(histogram->TotalCount() > 0);
+                QVERIFY(histogram->Chart() == &windows[i]->Histo());
+                chart->grab();
+                const QList<double> shown = chart->TracePoints();
+                QCOMPARE(shown.size(), histogram->NumberOfBins());
+                for (qsizetype bin = 0; bin < shown.size(); ++bin) {
+                    QCOMPARE(shown[bin],
+                             static_cast<double>(histogram->Bins()[static_cast<std::size_t>(bin)]));
+                }
+            }
+        }
     }
 
     // One display frame repaints the chart and the labels together, and a new value text

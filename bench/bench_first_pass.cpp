@@ -1,0 +1,172 @@
+// The first pass of a run against the steady passes of the same run: the program as a user
+// runs it (shown main window, real chart, histogram windows loaded hidden, StreamWriter with
+// the default overlapped write-through, simulated driver on its own clock thread), 1,000
+// samples per buffer and a ring of 2,000 buffers on a simulated device capped at
+// 1,000,000,000 samples/s listed in a private drivers.ini. Each benchmark is one run at one
+// rate, started from the event loop and stopped after 3,000 passes (or 3 s).
+//
+//   QT_QPA_PLATFORM=offscreen KESTROVA_BENCH_DIR=/var/tmp bench_first_pass
+//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// Counters, in microseconds of the pass's own counter readings (the pass's time as the run
+// adds it to its total):
+// - first_us: the first pass; first_{conv,disp,disk}_us: its three timed stages.
+// - steady_p50_us, steady_p99_us: passes 1,000 to the end (the run has settled).
+// - first_over_steady: first_us / steady_p50_us. Goal: at most 3.
+// - overrun: 1 when the run ended with "Buffer Overrun!" (or any end) before its passes.
+// - warmup_us: what the start spent warming the pass up before it read its start counts.
+
+#include "bench_environment.h"
+#include "chart_control.h"
+#include "component_factory.h"
+#include "driver_catalog.h"
+#include "main_window.h"
+#include "run.h"
+#include "run_controller.h"
+#include "run_hooks.h"
+#include "run_model.h"
+#include "run_statistics.h"
+#include "settings_store.h"
+#include "simulated_components.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace kestrova;
+using kestrova::bench::BenchDirectory;
+using kestrova::bench::UseFastDeviceConfig;
+
+namespace {
+
+constexpr int kPasses = 3000;
+constexpr int kSettledFrom = 1000;
+
+/// Hands every buffer to the run's pass and keeps each pass's time as the pass itself
+/// added it to TotalTimeSum, with the first pass's stage times.
+class PassTimes : public RunPipeline {
+public:
+    explicit PassTimes(Run& run) : m_run(run) { times.reserve(kPasses + 100); }
+
+    void DoBufferFilledEvent(std::int32_t bufIndex) noexcept override {
+        RunStatistics& stats = m_run.Statistics();
+        const double total = stats.TotalTimeSum;
+        const double conversion = stats.ConversionTimeSum;
+        const double display = stats.DisplayTimeSum;
+        const double disk = stats.DiskWriteTimeSum;
+        m_run.Pipeline().DoBufferFilledEvent(bufIndex);
+        if (times.empty()) {
+            firstConversionUs = (stats.ConversionTimeSum - conversion) * 1e6;
+            firstDisplayUs = (stats.DisplayTimeSum - display) * 1e6;
+            firstDiskUs = (stats.DiskWriteTimeSum - disk) * 1e6;
+        }
+        times.push_back((stats.TotalTimeSum - total) * 1e6);
+        if (static_cast<int>(times.size()) == kPasses) {
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        }
+    }
+    void ShowStatistics() override { m_run.Pipeline().ShowStatistics(); }
+    void WarmUp() noexcept override { m_run.Pipeline().WarmUp(); }
+
+    std::vector<double> times;
+    double firstConversionUs = 0.0;
+    double firstDisplayUs = 0.0;
+    double firstDiskUs = 0.0;
+
+private:
+    Run& m_run;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+void BM_FirstPass(benchmark::State& state) {
+    const auto rate = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir config;
+        if (!UseFastDeviceConfig(config)) {
+            state.SkipWithError("cannot write drivers.ini");
+            return;
+        }
+
+        QTemporaryDir data(BenchDirectory() + QStringLiteral("/kestrova-first-XXXXXX"));
+        AppSettings settings;
+        SettingsStore store(config.filePath(QStringLiteral("settings.ini")));
+        LoadSettings(settings, store);
+        settings.Driver = QStringLiteral("ZB9900");
+        settings.Device = 0;
+        settings.SampleNumber = 1000;
+        settings.BufferNumber = 2000;
+        settings.SamplingRate = rate;
+        settings.FileName = data.filePath(QStringLiteral("first.dat"));
+
+        auto catalog = std::make_shared<const DriverCatalog>();
+        ComponentFactory factory;
+        RegisterSimulatedComponents(factory, *catalog);
+        ChartControl chart;
+        Run run(SimulatedDriverParts(std::move(settings), catalog, chart));
+        MainWindow window(run, chart, store, factory);
+        window.ShowAndLoad();
+        PassTimes passes(run);
+        run.Controller().SetPipeline(&passes);
+
+        QTimer watch;
+        watch.setInterval(5);
+        QElapsedTimer wall;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!run.Controller().IsRunning() || wall.elapsed() > 3000) {
+                QCoreApplication::exit(0);
+            }
+        });
+        QTimer::singleShot(0, [&] {
+            wall.start();
+            run.Controller().StartRun();
+            watch.start();
+        });
+        QCoreApplication::exec();
+        const bool ended = !run.Controller().IsRunning();
+        run.Controller().StopRun();
+        run.Controller().SetPipeline(&run.Pipeline());
+
+        const std::vector<double>& times = passes.times;
+        const double first = times.empty() ? 0.0 : times.front();
+        const std::vector<double> settled(
+            times.size() > kSettledFrom ? times.begin() + kSettledFrom : times.end(), times.end());
+        const double steady = Percentile(settled, 0.50);
+        state.counters["first_us"] = first;
+        state.counters["first_conv_us"] = passes.firstConversionUs;
+        state.counters["first_disp_us"] = passes.firstDisplayUs;
+        state.counters["first_disk_us"] = passes.firstDiskUs;
+        state.counters["steady_p50_us"] = steady;
+        state.counters["steady_p99_us"] = Percentile(settled, 0.99);
+        state.counters["first_over_steady"] = steady > 0.0 ? first / steady : 0.0;
+        state.counters["overrun"] = ended ? 1.0 : 0.0;
+        state.counters["passes"] = static_cast<double>(times.size());
+        state.counters["warmup_us"] = run.Controller().WarmUpSeconds() * 1e6;
+        if (ended) {
+            state.SetLabel(run.Controller().EndMessage().toStdString());
+        }
+        window.hide();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FirstPass)
+    ->Name("FirstPass")
+    ->Arg(16'000'000)
+    ->Arg(32'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
