@@ -20,15 +20,25 @@ struct ScriptedMachine {
     TrialOutcome operator()(std::int32_t rate) {
         ++trials;
         if (rate > deviceMax) {
-            return {Outcome::Refused, std::nan(""), QStringLiteral("rate exceeds the device"), {}};
+            return {Outcome::Refused,
+                    std::nan(""),
+                    QStringLiteral("rate exceeds the device"),
+                    false,
+                    1.0,
+                    {}};
         }
         if (rate > devicePace) {
-            return {Outcome::Completed, headroom, {}, QStringLiteral("the device fell behind")};
+            return {Outcome::Completed,
+                    headroom,
+                    {},
+                    false,
+                    1.0,
+                    QStringLiteral("the device fell behind")};
         }
         if (rate > boundary) {
-            return {Outcome::Overrun, -0.2, QStringLiteral("Buffer Overrun!"), {}};
+            return {Outcome::Overrun, -0.2, QStringLiteral("Buffer Overrun!"), false, 1.0, {}};
         }
-        return {Outcome::Completed, headroom, {}, {}};
+        return {Outcome::Completed, headroom, {}, true, 1.0, {}};
     }
 };
 
@@ -42,12 +52,12 @@ struct ConfirmingMachine {
     TrialOutcome operator()(std::int32_t rate) {
         rates.append(rate);
         if (rate <= holds) {
-            return {Outcome::Completed, 0.4, {}, true, 2.0};
+            return {Outcome::Completed, 0.4, {}, true, 2.0, {}};
         }
         if (rate <= completesUpTo) {
-            return {Outcome::Completed, 0.05, {}, false, 2.0};
+            return {Outcome::Completed, 0.05, {}, false, 2.0, {}};
         }
-        return {Outcome::DataLost, 0.3, QStringLiteral("Data lost"), false, 1.0};
+        return {Outcome::DataLost, 0.3, QStringLiteral("Data lost"), false, 1.0, {}};
     }
 };
 
