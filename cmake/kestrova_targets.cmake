@@ -33,13 +33,15 @@ function(kestrova_pch_donor kind header strict)
     endif()
 endfunction()
 
+# The Qt modules of each kind of Qt Test header.
+set(KESTROVA_PCH_LIBS_test_core Qt6::Core Qt6::Test)
+set(KESTROVA_PCH_LIBS_test_gui Qt6::Gui Qt6::Test)
+set(KESTROVA_PCH_LIBS_test_widgets Qt6::Widgets Qt6::Test)
+
 if(KESTROVA_PCH)
     add_compile_options(-Winvalid-pch)
     kestrova_pch_donor(core qt_core.h ON Qt6::Core)
     kestrova_pch_donor(widgets qt_widgets.h ON Qt6::Widgets)
-    kestrova_pch_donor(test_core qt_test.h OFF Qt6::Core Qt6::Test)
-    kestrova_pch_donor(test_gui qt_test.h OFF Qt6::Gui Qt6::Test)
-    kestrova_pch_donor(test_widgets qt_test.h OFF Qt6::Widgets Qt6::Test)
 endif()
 
 # The libraries that bring QtWidgets or QtGui to a test or benchmark (its kind of header).
@@ -49,14 +51,27 @@ set(KESTROVA_WIDGET_LIBS kestrova::ui kestrova::components_widgets kestrova::tes
 set(KESTROVA_GUI_LIBS kestrova::runner Qt6::Gui)
 
 # kestrova_use_pch(<target> <kind>): <target> takes the precompiled header of <kind>.
+# Qt Test also defines the folder of the target's sources (for QFINDTESTDATA), which a
+# precompiled header must match: the test kinds have one per folder of tests, made with
+# the folder's first test.
 function(kestrova_use_pch target kind)
-    if(KESTROVA_PCH)
-        target_precompile_headers(${target} REUSE_FROM kestrova_pch_${kind})
-        # The file that collects the target's moc output is empty in most targets (a test
-        # includes its own "test_x.moc"): loading the header would cost more than it saves.
-        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(NOT KESTROVA_PCH)
+        return()
     endif()
+    set(donor ${kind})
+    if(kind MATCHES "^test_")
+        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+        string(MAKE_C_IDENTIFIER "${folder}" folder)
+        set(donor ${kind}_${folder})
+        if(NOT TARGET kestrova_pch_${donor})
+            kestrova_pch_donor(${donor} qt_test.h OFF ${KESTROVA_PCH_LIBS_${kind}})
+        endif()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM kestrova_pch_${donor})
+    # The file that collects the target's moc output is empty in most targets (a test
+    # includes its own "test_x.moc"): loading the header would cost more than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # kestrova_add_library(<name> [WIDGETS|PLAIN] <sources...>): one static library of a folder,
