@@ -196,26 +196,32 @@ QString MaskSearchJson(const QString& text) {
         for (QJsonValueRef run : runs) {
             QJsonObject masked = run.toObject();
             masked.insert(QStringLiteral("elapsed_s"), QStringLiteral("#"));
+            // The run's passes are as many as its length lets through, and its p99 with them.
+            masked.insert(QStringLiteral("headroom"), QStringLiteral("#"));
             run = masked;
         }
         confirmation.insert(QStringLiteral("runs"), runs);
         confirmation.insert(QStringLiteral("confirmed_s"), QStringLiteral("#"));
+        if (confirmation.contains(QStringLiteral("heldHeadroom"))) {
+            confirmation.insert(QStringLiteral("heldHeadroom"), QStringLiteral("#"));
+        }
         json.insert(QStringLiteral("confirmation"), confirmation);
     }
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
 }
 
 /// A sweep's heading names the machine and the date; a confirmation's runs last as long
-/// as the runner's clock says.
+/// as the runner's clock says, and their headroom follows the passes that length lets
+/// through.
 QString MaskSearchText(QString text) {
     static const QRegularExpression kHeading(QStringLiteral("( asked; )[^\\n]*\\n"));
     static const QRegularExpression kRunLength(
-        QStringLiteral("^( +\\d+ +\\S+ +\\d+ +\\S+ +\\S+) +\\S+(  (held|not sustained|\\w+:))"),
+        QStringLiteral("^( +\\d+ +\\S+ +\\d+ +\\S+) +\\S+ +\\S+(  (held|not sustained|\\w+:))"),
         QRegularExpression::MultilineOption);
-    static const QRegularExpression kHeldFor(QStringLiteral("( held for )\\S+( s)"));
+    static const QRegularExpression kHeldFor(QStringLiteral("( held for )\\S+( s, headroom )\\S+"));
     text.replace(kHeading, QStringLiteral("\\1#\n"));
-    text.replace(kRunLength, QStringLiteral("\\1        #\\2"));
-    text.replace(kHeldFor, QStringLiteral("\\1#\\2"));
+    text.replace(kRunLength, QStringLiteral("\\1         #        #\\2"));
+    text.replace(kHeldFor, QStringLiteral("\\1#\\2#"));
     return text;
 }
 
