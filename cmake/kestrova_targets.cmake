@@ -50,29 +50,37 @@ set(KESTROVA_WIDGET_LIBS kestrova::ui kestrova::components_widgets kestrova::tes
                          Qt6::Widgets)
 set(KESTROVA_GUI_LIBS kestrova::runner Qt6::Gui)
 
+# Qt Test defines the folder of a target's sources (for QFINDTESTDATA, which no test
+# uses) and a precompiled header must match every macro it was made with: all Qt Test
+# targets get the folder of all tests instead, so one header of each test kind serves
+# every folder.
+set(KESTROVA_TEST_SOURCEDIR ${PROJECT_SOURCE_DIR}/tests)
+function(kestrova_test_folder target)
+    target_compile_options(${target} PRIVATE -UQT_TESTCASE_SOURCEDIR
+                           "-DQT_TESTCASE_SOURCEDIR=\"${KESTROVA_TEST_SOURCEDIR}\"")
+endfunction()
+
 # kestrova_use_pch(<target> <kind>): <target> takes the precompiled header of <kind>.
-# Qt Test also defines the folder of the target's sources (for QFINDTESTDATA), which a
-# precompiled header must match: the test kinds have one per folder of tests, made with
-# the folder's first test.
+# The test kinds' headers are made on first use.
 function(kestrova_use_pch target kind)
     if(NOT KESTROVA_PCH)
         return()
     endif()
-    set(donor ${kind})
-    if(kind MATCHES "^test_")
-        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-        string(MAKE_C_IDENTIFIER "${folder}" folder)
-        set(donor ${kind}_${folder})
-        if(NOT TARGET kestrova_pch_${donor})
-            kestrova_pch_donor(${donor} qt_test.h OFF ${KESTROVA_PCH_LIBS_${kind}})
-        endif()
+    if(kind MATCHES "^test_" AND NOT TARGET kestrova_pch_${kind})
+        kestrova_pch_donor(${kind} qt_test.h OFF ${KESTROVA_PCH_LIBS_${kind}})
+        kestrova_test_folder(kestrova_pch_${kind})
     endif()
-    target_precompile_headers(${target} REUSE_FROM kestrova_pch_${donor})
+    target_precompile_headers(${target} REUSE_FROM kestrova_pch_${kind})
     # The file that collects the target's moc output is empty in most targets (a test
     # includes its own "test_x.moc"): loading the header would cost more than it saves.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
                                 PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
+
+# A clean build of a library compiles its sources in batches of eight, one compiler run
+# each: the headers they share are read and their inline code is made once per batch.
+# Off by default: a change to one source then rebuilds its whole batch.
+option(KESTROVA_UNITY_BUILD "Compile each library's sources in batches" OFF)
 
 # kestrova_add_library(<name> [WIDGETS|PLAIN] <sources...>): one static library of a folder,
 # with its alias kestrova::<name> and the folder as its public include directory; our own
@@ -81,6 +89,12 @@ endfunction()
 function(kestrova_add_library name)
     cmake_parse_arguments(LIB "WIDGETS;PLAIN" "" "" ${ARGN})
     add_library(${name} STATIC ${LIB_UNPARSED_ARGUMENTS})
+    if(KESTROVA_UNITY_BUILD)
+        # A batch includes its sources, so GCC takes a source's own unnamed namespace for
+        # one in a header: the warning for headers does not apply.
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     add_library(kestrova::${name} ALIAS ${name})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     if(NOT LIB_PLAIN)

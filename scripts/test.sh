@@ -24,13 +24,17 @@ trap report_timings EXIT
 ./scripts/install-deps.sh --gui
 phase_done "packages"
 jobs=$(nproc)
+# Both trees are built once from clean here: line tables are all a failing test's
+# backtrace needs, and each library compiles in a few batches.
+fast_build=(-DKESTROVA_DEBUG_INFO=lines -DKESTROVA_UNITY_BUILD=ON)
 
 echo "== Format (clang-format, the committed .clang-format)"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 phase_done "format"
 
 echo "== Build and test (RelWithDebInfo, warnings as errors)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WERROR=ON \
+    "${fast_build[@]}" >/dev/null
 cmake --build build -j "$jobs"
 phase_done "build"
 (cd build && ctest --output-on-failure -j "$jobs")
@@ -76,7 +80,7 @@ phase_done "Debian packages and checks"
 
 echo "== Build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_WERROR=ON \
-    -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF >/dev/null
+    -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF "${fast_build[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 phase_done "build (sanitizers)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
