@@ -16,33 +16,22 @@
 // - overrun: 1 when the run ended with "Buffer Overrun!" (or any end) before its passes.
 // - warmup_us: what the start spent warming the pass up before it read its start counts.
 
-#include "bench_environment.h"
-#include "chart_control.h"
-#include "component_factory.h"
-#include "driver_catalog.h"
-#include "main_window.h"
+#include "fast_device_window.h"
 #include "run.h"
 #include "run_controller.h"
 #include "run_hooks.h"
-#include "run_model.h"
 #include "run_statistics.h"
-#include "settings_store.h"
-#include "simulated_components.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 using namespace kestrova;
-using kestrova::bench::BenchDirectory;
-using kestrova::bench::UseFastDeviceConfig;
+using kestrova::bench::FastDeviceWindow;
 
 namespace {
 
@@ -95,47 +84,16 @@ double Percentile(std::vector<double> values, double fraction) {
 void BM_FirstPass(benchmark::State& state) {
     const auto rate = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
-        QTemporaryDir config;
-        if (!UseFastDeviceConfig(config)) {
+        FastDeviceWindow shown(rate, 2000, QStringLiteral("first"));
+        if (!shown.Ready()) {
             state.SkipWithError("cannot write drivers.ini");
             return;
         }
-
-        QTemporaryDir data(BenchDirectory() + QStringLiteral("/kestrova-first-XXXXXX"));
-        AppSettings settings;
-        SettingsStore store(config.filePath(QStringLiteral("settings.ini")));
-        LoadSettings(settings, store);
-        settings.Driver = QStringLiteral("ZB9900");
-        settings.Device = 0;
-        settings.SampleNumber = 1000;
-        settings.BufferNumber = 2000;
-        settings.SamplingRate = rate;
-        settings.FileName = data.filePath(QStringLiteral("first.dat"));
-
-        auto catalog = std::make_shared<const DriverCatalog>();
-        ComponentFactory factory;
-        RegisterSimulatedComponents(factory, *catalog);
-        ChartControl chart;
-        Run run(SimulatedDriverParts(std::move(settings), catalog, chart));
-        MainWindow window(run, chart, store, factory);
-        window.ShowAndLoad();
+        Run& run = shown.GetRun();
         PassTimes passes(run);
         run.Controller().SetPipeline(&passes);
-
-        QTimer watch;
-        watch.setInterval(5);
-        QElapsedTimer wall;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!run.Controller().IsRunning() || wall.elapsed() > 3000) {
-                QCoreApplication::exit(0);
-            }
-        });
-        QTimer::singleShot(0, [&] {
-            wall.start();
-            run.Controller().StartRun();
-            watch.start();
-        });
-        QCoreApplication::exec();
+        shown.StartAndWait(
+            [&](qint64 elapsedMs) { return !run.Controller().IsRunning() || elapsedMs > 3000; });
         const bool ended = !run.Controller().IsRunning();
         run.Controller().StopRun();
         run.Controller().SetPipeline(&run.Pipeline());
@@ -158,7 +116,6 @@ void BM_FirstPass(benchmark::State& state) {
         if (ended) {
             state.SetLabel(run.Controller().EndMessage().toStdString());
         }
-        window.hide();
     }
 }
 

@@ -18,86 +18,44 @@
 // program that records one.
 
 #include "bench_environment.h"
-#include "chart_control.h"
-#include "component_factory.h"
-#include "driver_catalog.h"
+#include "fast_device_window.h"
 #include "main_window.h"
 #include "run.h"
 #include "run_controller.h"
 #include "run_model.h"
-#include "settings_store.h"
-#include "simulated_components.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <memory>
-
 using namespace kestrova;
-using kestrova::bench::BenchDirectory;
+using kestrova::bench::FastDeviceWindow;
 using kestrova::bench::RunSeconds;
-using kestrova::bench::UseFastDeviceConfig;
 
 namespace {
 
 void BM_SustainedRate(benchmark::State& state) {
     const auto rate = static_cast<std::int32_t>(state.range(0));
+    // A deeper ring than the default 10 (KESTROVA_RING_BUFFERS) absorbs the machine's own
+    // stalls, so that the run shows what the pipeline itself sustains.
+    const int ring = qEnvironmentVariableIntValue("KESTROVA_RING_BUFFERS");
     for (auto _ : state) {
-        QTemporaryDir config;
-        if (!UseFastDeviceConfig(config)) {
+        FastDeviceWindow shown(rate, ring, QStringLiteral("rate"));
+        if (!shown.Ready()) {
             state.SkipWithError("cannot write drivers.ini");
             return;
         }
-
-        QTemporaryDir data(BenchDirectory() + QStringLiteral("/kestrova-rate-XXXXXX"));
-        AppSettings settings;
-        SettingsStore store(config.filePath(QStringLiteral("settings.ini")));
-        LoadSettings(settings, store);  // the defaults of a fresh store
-        settings.Driver = QStringLiteral("ZB9900");
-        settings.Device = 0;
-        settings.SampleNumber = 1000;
-        // A deeper ring than the default 10 (KESTROVA_RING_BUFFERS) absorbs the machine's
-        // own stalls, so that the run shows what the pipeline itself sustains.
-        if (const int ring = qEnvironmentVariableIntValue("KESTROVA_RING_BUFFERS"); ring > 0) {
-            settings.BufferNumber = ring;
-        }
-        settings.SamplingRate = rate;
-        settings.FileName = data.filePath(QStringLiteral("rate.dat"));
-
-        auto catalog = std::make_shared<const DriverCatalog>();
-        // As the program registers them: the window's load lists the drivers through the
-        // factory, and a driver it cannot list is replaced by the first one it can.
-        ComponentFactory factory;
-        RegisterSimulatedComponents(factory, *catalog);
-        ChartControl chart;
-        Run run(SimulatedDriverParts(std::move(settings), catalog, chart));
-        MainWindow window(run, chart, store, factory);
-        window.ShowAndLoad();
-
-        QElapsedTimer wall;
+        Run& run = shown.GetRun();
         double failedAfter = 0.0;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
+        qint64 lastMs = 0;
+        shown.StartAndWait([&](qint64 elapsedMs) {
+            lastMs = elapsedMs;
             if (!run.Controller().IsRunning()) {
-                failedAfter = static_cast<double>(wall.elapsed()) / 1000.0;
-                QCoreApplication::exit(0);
-            } else if (wall.elapsed() >= RunSeconds() * 1000) {
-                QCoreApplication::exit(0);
+                failedAfter = static_cast<double>(elapsedMs) / 1000.0;
+                return true;
             }
+            return elapsedMs >= RunSeconds() * 1000;
         });
-        // Started as the user would: from the event loop, once the window is up.
-        QTimer::singleShot(0, [&] {
-            wall.start();
-            run.Controller().StartRun();
-            watch.start();
-        });
-        QCoreApplication::exec();
         // Survived: still running at the end, with buffers handled and no end reason (an
         // acquisition that never started leaves the run "running" with its reason).
         const bool survived = run.Controller().IsRunning() && run.Statistics().BufferCount > 0 &&
@@ -105,9 +63,8 @@ void BM_SustainedRate(benchmark::State& state) {
         run.Controller().StopRun();
         state.counters["survived"] = survived ? 1.0 : 0.0;
         // What the run really handled, against the buffers the rate asks for.
-        const double seconds = survived || failedAfter <= 0.0
-                                   ? static_cast<double>(wall.elapsed()) / 1000.0
-                                   : failedAfter;
+        const double seconds =
+            survived || failedAfter <= 0.0 ? static_cast<double>(lastMs) / 1000.0 : failedAfter;
         state.counters["buffers_per_s"] =
             static_cast<double>(run.Statistics().BufferCount) / seconds;
         state.counters["expected_per_s"] = rate / 1000.0;
@@ -119,7 +76,6 @@ void BM_SustainedRate(benchmark::State& state) {
                             QLatin1Char(')'))
                                .toStdString());
         }
-        window.hide();
     }
 }
 
