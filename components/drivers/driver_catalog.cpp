@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -112,6 +114,7 @@ int DriverCatalog::LoadFile(const QString& path) {
     bool inSection = false;
     int added = 0;
     int lineNumber = 0;
+    QHash<QString, QSet<std::int32_t>> listed;
     const auto skip = [&](const QString& why) {
         m_skipped.append(QStringLiteral("%1:%2: %3").arg(where).arg(lineNumber).arg(why));
     };
@@ -197,12 +200,25 @@ int DriverCatalog::LoadFile(const QString& path) {
                 continue;
             }
         }
-        if (FindDevice(section, device.number) != nullptr) {
+        // The numbers each driver lists so far, looked up by hash: a long file would
+        // otherwise search every device of its driver for each line.
+        auto numbers = listed.find(section);
+        if (numbers == listed.end()) {
+            QSet<std::int32_t> known;
+            if (const Driver* driver = FindDriver(section)) {
+                for (const Device& listedDevice : driver->devices) {
+                    known.insert(listedDevice.number);
+                }
+            }
+            numbers = listed.insert(section, known);
+        }
+        if (numbers->contains(device.number)) {
             skip(QStringLiteral("device %1 of driver %2 is already listed")
                      .arg(device.number)
                      .arg(section));
             continue;
         }
+        numbers->insert(device.number);
         DriverNamed(section).devices.push_back(device);
         ++added;
     }
