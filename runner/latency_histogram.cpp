@@ -1,48 +1,31 @@
 #include "latency_histogram.h"
 
+#include "log_linear_buckets.h"
+
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace kestrova::runner {
 
 namespace {
 
-constexpr std::uint64_t kSubBuckets = std::uint64_t{1} << LatencyHistogram::kSubBucketBits;
-// Values below 2 x kSubBuckets have a bucket each; every further power of two has
-// kSubBuckets buckets, up to the top of 64 bits.
-constexpr std::size_t kBucketCount =
-    2 * kSubBuckets + (63 - LatencyHistogram::kSubBucketBits) * kSubBuckets;
+// Every 64-bit value has its bucket.
+constexpr std::size_t kBucketCount = LogLinearBuckets::CountBelow(64);
 
 }  // namespace
 
 LatencyHistogram::LatencyHistogram() : m_counts(kBucketCount, 0) {}
 
 std::size_t LatencyHistogram::BucketOf(std::uint64_t ns) noexcept {
-    if (ns < 2 * kSubBuckets) {
-        return static_cast<std::size_t>(ns);
-    }
-    // The shift that brings the value to [kSubBuckets, 2 x kSubBuckets): its top seven bits.
-    const int shift = std::bit_width(ns) - 1 - kSubBucketBits;
-    const std::uint64_t mantissa = ns >> shift;
-    return static_cast<std::size_t>(kSubBuckets * static_cast<std::uint64_t>(shift) + mantissa);
+    return LogLinearBuckets::BucketOf(ns);
 }
 
 std::uint64_t LatencyHistogram::BucketLow(std::size_t bucket) {
-    if (bucket < 2 * kSubBuckets) {
-        return bucket;
-    }
-    const std::uint64_t shift = bucket / kSubBuckets - 1;
-    const std::uint64_t mantissa = bucket % kSubBuckets + kSubBuckets;
-    return mantissa << shift;
+    return LogLinearBuckets::Lowest(bucket);
 }
 
 std::uint64_t LatencyHistogram::BucketHigh(std::size_t bucket) {
-    if (bucket < 2 * kSubBuckets) {
-        return bucket;
-    }
-    const std::uint64_t shift = bucket / kSubBuckets - 1;
-    return BucketLow(bucket) + ((std::uint64_t{1} << shift) - 1);
+    return LogLinearBuckets::Lowest(bucket) + (LogLinearBuckets::Width(bucket) - 1);
 }
 
 Percentiles LatencyHistogram::Summary() const {

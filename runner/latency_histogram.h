@@ -15,10 +15,10 @@ struct Percentiles {
     double max = 0.0;
 };
 
-/// Whole-run percentiles of a series of times in constant memory: log-linear buckets of
-/// whole nanoseconds, exact below 128 ns and 64 buckets per power of two above, so that a
-/// bucket is at most 1/64 of its values wide. A percentile is the middle of its bucket
-/// (kept within the smallest and largest value seen), within 1/128 (0.8%) of the value
+/// Whole-run percentiles of a series of times in constant memory: the log-linear buckets of
+/// the latency counts (LogLinearBuckets), exact below 128 ns and 64 buckets per power of two
+/// above, so that a bucket is at most 1/64 of its values wide. A percentile is the middle of its
+/// bucket (kept within the smallest and largest value seen), within 1/128 (0.8%) of the value
 /// nearest rank would give; the maximum is exact. All memory (about 30 KB) is taken at
 /// construction; Add never allocates. Negative values count as 0. One thread.
 class LatencyHistogram {
@@ -44,7 +44,6 @@ public:
     /// Nearest-rank percentiles and the maximum, in microseconds; all 0 when empty.
     Percentiles Summary() const;
 
-    static constexpr int kSubBucketBits = 6;      ///< 64 buckets per power of two
     static constexpr double kLargestNs = 9.0e18;  ///< larger values count as this
     /// The bucket of a value in ns, and the smallest and largest value it holds.
     static std::size_t BucketOf(std::uint64_t ns) noexcept;

@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace kestrova {
@@ -29,32 +28,17 @@ std::int64_t PerfCounter::Frequency() {
 }
 
 int LatencyBuckets::BucketOf(std::int64_t nanos) noexcept {
-    constexpr std::uint64_t kLinear = std::uint64_t{1} << kSubBits;
-    const std::uint64_t value = static_cast<std::uint64_t>(std::max<std::int64_t>(nanos, 0));
-    if (value < kLinear) {
-        return static_cast<int>(value);
-    }
-    const int top = std::min(static_cast<int>(std::bit_width(value)) - 1, kTopBit - 1);
-    if (top == kTopBit - 1 && value >= (std::uint64_t{1} << kTopBit)) {
-        return kBucketCount - 1;
-    }
-    const int shift = top - kSubBits;
-    const auto sub = static_cast<int>((value >> shift) - kLinear);
-    return static_cast<int>(kLinear) * (shift + 1) + sub;
+    const auto value = static_cast<std::uint64_t>(std::max<std::int64_t>(nanos, 0));
+    return static_cast<int>(
+        std::min(LogLinearBuckets::BucketOf(value), static_cast<std::size_t>(kBucketCount - 1)));
 }
 
 std::int64_t LatencyBuckets::BucketLowest(int bucket) noexcept {
-    constexpr int kLinear = 1 << kSubBits;
-    if (bucket < kLinear) {
-        return bucket;
-    }
-    const int shift = bucket / kLinear - 1;
-    return static_cast<std::int64_t>(kLinear + bucket % kLinear) << shift;
+    return static_cast<std::int64_t>(LogLinearBuckets::Lowest(static_cast<std::size_t>(bucket)));
 }
 
 std::int64_t LatencyBuckets::BucketWidth(int bucket) noexcept {
-    constexpr int kLinear = 1 << kSubBits;
-    return bucket < kLinear ? 1 : std::int64_t{1} << (bucket / kLinear - 1);
+    return static_cast<std::int64_t>(LogLinearBuckets::Width(static_cast<std::size_t>(bucket)));
 }
 
 void LatencyBuckets::Add(std::int64_t nanos) noexcept {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log_linear_buckets.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -29,18 +31,18 @@ private:
     std::int64_t m_origin = 0;
 };
 
-/// Times in nanoseconds counted into log-linear buckets, so that percentiles of a run of
-/// any length take constant memory (18 KB): exact below 64 ns, then 64 buckets per power
-/// of two, so a percentile is the middle of a bucket no wider than 1/64 of its value
-/// (within 0.8%). The count, the sum and the largest time are exact. Times of 2^40 ns
-/// (18 minutes) and longer share the last bucket. Add() is lock-free and never allocates:
-/// one thread may add while another reads (a reading taken meanwhile may miss the adds
+/// Times in nanoseconds counted into log-linear buckets (LogLinearBuckets), so that
+/// percentiles of a run of any length take constant memory (18 KB): exact below 128 ns,
+/// then 64 buckets per power of two, so a percentile is the middle of a bucket no wider
+/// than 1/64 of its value (within 0.8%). The count, the sum and the largest time are exact. Times
+/// of 2^40 ns (18 minutes) and longer share the last bucket. Add() is lock-free and never
+/// allocates: one thread may add while another reads (a reading taken meanwhile may miss the adds
 /// in flight); Reset() only while nobody adds.
 class LatencyBuckets {
 public:
-    static constexpr int kSubBits = 6;
+    static constexpr int kSubBits = LogLinearBuckets::kSubBits;
     static constexpr int kTopBit = 40;
-    static constexpr int kBucketCount = (1 << kSubBits) * (kTopBit - kSubBits + 1);
+    static constexpr int kBucketCount = static_cast<int>(LogLinearBuckets::CountBelow(kTopBit));
 
     LatencyBuckets() = default;
     LatencyBuckets(const LatencyBuckets&) = delete;
