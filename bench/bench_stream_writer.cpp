@@ -28,10 +28,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kestrova::StreamWriter;
@@ -281,6 +284,65 @@ void BM_WriteTiming(benchmark::State& state, bool counted) {
     benchmark::DoNotOptimize(buckets.Count());
 }
 
+// The first block after the writer thread has gone to sleep, as a run's first pass hands
+// it over with the program's default flags (overlapped, write-through): the call has to
+// wake the thread, where a block handed over while the thread is still writing does not
+// (Writer/ovl+wt/4096 above). Beside it, the bare cost of waking a thread parked on a
+// condition variable, which bounds how cheap that first hand-over can be on this machine.
+void BM_FirstBlock(benchmark::State& state) {
+    const QString name = QString::fromStdString(g_directory + "/first.dat");
+    StreamWriter writer;
+    writer.SetFlags(Combine(kO | kW));
+    try {
+        writer.OpenFile(name);
+        for (auto _ : state) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the thread parks
+            const auto began = std::chrono::steady_clock::now();
+            writer.WriteInt16s(g_block, 2000);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+            state.SetIterationTime(took.count());
+        }
+        writer.CloseFile();
+    } catch (const kestrova::AppError& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+void BM_WakeParkedThread(benchmark::State& state) {
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::int64_t sent = 0;
+    bool stopping = false;
+    std::thread parked([&] {
+        std::unique_lock lock(mutex);
+        std::int64_t seen = 0;
+        for (;;) {
+            posted.wait(lock, [&] { return stopping || sent != seen; });
+            if (stopping) {
+                return;
+            }
+            seen = sent;
+        }
+    });
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto began = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(mutex);
+            ++sent;
+        }
+        posted.notify_one();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        state.SetIterationTime(took.count());
+    }
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    posted.notify_one();
+    parked.join();
+}
+
 double Minimum(const std::vector<double>& values) {
     return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
@@ -306,6 +368,8 @@ bool AcceptsDirect(const std::string& directory) {
 
 BENCHMARK_CAPTURE(BM_WriteTiming, bare, false);
 BENCHMARK_CAPTURE(BM_WriteTiming, counted, true);
+BENCHMARK(BM_FirstBlock)->Name("FirstBlock/ovl+wt/2000")->UseManualTime()->Iterations(500);
+BENCHMARK(BM_WakeParkedThread)->Name("FirstBlock/BareWake")->UseManualTime()->Iterations(500);
 
 int main(int argc, char** argv) {
     std::string base = kestrova::bench::BenchDirectory().toStdString();
