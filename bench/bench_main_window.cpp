@@ -12,10 +12,11 @@
 //   event loop. Goal: under 1.5 us with the live texts on (the default).
 // - Load/<L us>: passes with the defaults (chart, conversion, live texts, histograms; no
 //   disk) and an injected load of L us; the counter overhead_us is "Processing time" - L.
-//   Goal: under 1 us.
-// - BareSpin/<L us>: the baseline of Load: the same busy wait on the same counter, alone;
-//   overshoot_us is how far past L it ends. Part of Load's overhead_us is this machine's
-//   (a virtual machine's clock reads end a wait of 10-100 us some 0.3-0.5 us late).
+//   Goal: within 0.5 us of BareSpin's overshoot_us at every L.
+// - BareSpin/<L us>: the baseline of Load: the same busy wait on a counter of the same
+//   kind reached through a reference, as the pass reaches the run's, alone; overshoot_us is
+//   how far past L it ends. Part of Load's overhead_us is this machine's (a virtual
+//   machine's clock reads end a wait of 10-100 us some 0.3-0.5 us late).
 // - Frame/<points>: one display frame of the main window (a new trace of that many points
 //   and twelve new texts, then the repaint), with p99_us over the iterations. Goal: p99
 //   under 1 ms at 1,000 points.
@@ -142,10 +143,16 @@ void BM_InjectedLoad(benchmark::State& state) {
 }
 
 // The injected load's busy wait without the pass around it: started and ended by the same
-// counter, the time past L is what the wait itself overshoots on this machine.
+// counter, the time past L is what the wait itself overshoots on this machine. The counter
+// is reached through a reference the compiler cannot see through, as the pass reaches the
+// run's (a counter a test can script): a local one would be called without the virtual
+// dispatch that the pass cannot avoid.
 void BM_BareSpin(benchmark::State& state) {
     const auto loadUs = static_cast<float>(state.range(0));
-    PerfCounter counter;
+    PerfCounter ownCounter;
+    PerfCounter* reached = &ownCounter;
+    benchmark::DoNotOptimize(reached);
+    PerfCounter& counter = *reached;
     double overshootUs = 0.0;
     std::int64_t spins = 0;
     for (auto _ : state) {
