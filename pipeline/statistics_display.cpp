@@ -60,7 +60,12 @@ void StatisticsDisplay::Show(StatRow row, double value, Format format) {
 void StatisticsDisplay::Show(StatRow row, const RunFigures& figures) {
     const RunFigure& figure = figures[static_cast<std::size_t>(row)];
     if (figure.fixedText != nullptr) {
-        m_parts.model.SetValueText(row, *figure.fixedText);
+        // Once given, a fixed text is the row's very string: nothing to compare.
+        const QString& current = m_parts.model.ValueText(row);
+        if (current.constData() != figure.fixedText->constData() ||
+            current.size() != figure.fixedText->size()) {
+            m_parts.model.SetValueText(row, *figure.fixedText);
+        }
         return;
     }
     if (std::isnan(figure.value)) {
