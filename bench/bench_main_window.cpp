@@ -12,10 +12,13 @@
 //   event loop. Goal: under 1.5 us with the live texts on (the default).
 // - Load/<L us>: passes with the defaults (chart, conversion, live texts, histograms; no
 //   disk) and an injected load of L us; the counter overhead_us is "Processing time" - L.
-//   Goal: under 1 us.
-// - BareSpin/<L us>: the baseline of Load: the same busy wait on the same counter, alone;
-//   overshoot_us is how far past L it ends. Part of Load's overhead_us is this machine's
-//   (a virtual machine's clock reads end a wait of 10-100 us some 0.3-0.5 us late).
+//   Goal: within 0.5 us of BareSpin's overshoot_us at every L. pass_median_us is the same
+//   figure for the middle pass, which a pass interrupted by another process does not move.
+// - BareSpin/<L us>: the baseline of Load: the same busy wait on a counter of the same
+//   kind reached through a reference, as the pass reaches the run's, alone; overshoot_us is
+//   how far past L it ends on average (spin_median_us: the middle wait). Part of Load's
+//   overhead_us is this machine's (a virtual machine's clock reads end a wait of 10-100 us
+//   some 0.3-0.5 us late).
 // - Frame/<points>: one display frame of the main window (a new trace of that many points
 //   and twelve new texts, then the repaint), with p99_us over the iterations. Goal: p99
 //   under 1 ms at 1,000 points.
@@ -120,8 +123,19 @@ void BM_PassStagesOff(benchmark::State& state, bool liveTexts) {
     QCoreApplication::processEvents();
 }
 
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
 // "Processing time" less the injected load, after many passes with the defaults. The
-// counter is the figure the window shows before its rounding to 10 us steps.
+// counter overhead_us is the figure the window shows before its rounding to 10 us steps:
+// an average, so on a shared machine one pass that another process interrupted moves it
+// by microseconds. pass_median_us is the middle pass's share of it, from the same sums.
 void BM_InjectedLoad(benchmark::State& state) {
     const auto loadUs = static_cast<float>(state.range(0));
     ShownWindow shown(TestSettings{.disableDiskStream = 1});
@@ -129,25 +143,42 @@ void BM_InjectedLoad(benchmark::State& state) {
     settings.AddCPUOverhead = 1;
     settings.BufferOverhead = loadUs;
     settings.SampleOverhead = 0.0f;
-    shown.stats.ResetForRun();
+    RunStatistics& stats = shown.stats;
+    stats.ResetForRun();
+    const auto outsideStagesSeconds = [&stats] {
+        return stats.TotalTimeSum - stats.DiskWriteTimeSum - stats.DisplayTimeSum -
+               stats.ConversionTimeSum;
+    };
+    std::vector<double> passUs;
+    passUs.reserve(static_cast<std::size_t>(state.max_iterations));
     int passes = 0;
     for (auto _ : state) {
+        const double before = outsideStagesSeconds();
         shown.pipeline.DoBufferFilledEvent(0);
+        passUs.push_back((outsideStagesSeconds() - before) * 1e6 - static_cast<double>(loadUs));
         if (++passes % 64 == 0) {
             QCoreApplication::processEvents();
         }
     }
-    state.counters["overhead_us"] =
-        shown.stats.ProcessingTime * 1000.0 - static_cast<double>(loadUs);
+    state.counters["overhead_us"] = stats.ProcessingTime * 1000.0 - static_cast<double>(loadUs);
+    state.counters["pass_median_us"] = Percentile(std::move(passUs), 0.5);
 }
 
 // The injected load's busy wait without the pass around it: started and ended by the same
-// counter, the time past L is what the wait itself overshoots on this machine.
+// counter, the time past L is what the wait itself overshoots on this machine. The counter
+// is reached through a reference the compiler cannot see through, as the pass reaches the
+// run's (a counter a test can script): a local one would be called without the virtual
+// dispatch that the pass cannot avoid.
 void BM_BareSpin(benchmark::State& state) {
     const auto loadUs = static_cast<float>(state.range(0));
-    PerfCounter counter;
+    PerfCounter ownCounter;
+    PerfCounter* reached = &ownCounter;
+    benchmark::DoNotOptimize(reached);
+    PerfCounter& counter = *reached;
     double overshootUs = 0.0;
     std::int64_t spins = 0;
+    std::vector<double> spinUs;
+    spinUs.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         const auto before = static_cast<double>(counter.Count());
         const double m0 = static_cast<double>(counter.Count());
@@ -161,26 +192,20 @@ void BM_BareSpin(benchmark::State& state) {
             m = static_cast<double>(counter.Count());
         }
         const auto after = static_cast<double>(counter.Count());
-        overshootUs += (after - before) / static_cast<double>(counter.Frequency()) * 1e6 -
-                       static_cast<double>(loadUs);
+        const double pastUs = (after - before) / static_cast<double>(counter.Frequency()) * 1e6 -
+                              static_cast<double>(loadUs);
+        overshootUs += pastUs;
+        spinUs.push_back(pastUs);
         ++spins;
     }
     state.counters["overshoot_us"] = spins > 0 ? overshootUs / static_cast<double>(spins) : 0.0;
+    state.counters["spin_median_us"] = Percentile(std::move(spinUs), 0.5);
 }
 
 double ThreadCpuUs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1000.0;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
 }
 
 void BM_Frame(benchmark::State& state) {

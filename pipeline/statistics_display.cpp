@@ -5,6 +5,7 @@
 #include "run_model.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kestrova {
 
@@ -18,6 +19,7 @@ void StatisticsDisplay::FollowLocale() {
     if (current != m_numbers.locale) {
         m_numbers = NumberLocale::Of(current);
         m_shown = {};
+        m_before = {};
     }
 }
 
@@ -33,6 +35,15 @@ void StatisticsDisplay::Show(StatRow row, double value, Format format) {
         current.size() == shown.text.size()) {
         return;
     }
+    // Back to the figure the row showed before this one (the total that a pass writes
+    // twice, before and after its own time is in; an interval wavering across a rounding
+    // step): the text kept from then is shown again as it is, without building it anew.
+    ShownText& before = m_before[static_cast<std::size_t>(row)];
+    if (figure && figure == before.figure) {
+        m_parts.model.SetValueText(row, before.text);
+        std::swap(shown, before);
+        return;
+    }
     const NumberText text =
         format == Format::TwoDecimals  ? NumberText::TwoDecimals(value, m_numbers)
         : format == Format::OneDecimal ? NumberText::GroupedOneDecimal(value, m_numbers)
@@ -41,6 +52,7 @@ void StatisticsDisplay::Show(StatRow row, double value, Format format) {
     if (QStringView(current) != text.View()) {
         m_parts.model.SetValueText(row, text.ToString());
     }
+    before = std::move(shown);
     shown.figure = figure;
     shown.text = m_parts.model.ValueText(row);
 }
@@ -48,7 +60,12 @@ void StatisticsDisplay::Show(StatRow row, double value, Format format) {
 void StatisticsDisplay::Show(StatRow row, const RunFigures& figures) {
     const RunFigure& figure = figures[static_cast<std::size_t>(row)];
     if (figure.fixedText != nullptr) {
-        m_parts.model.SetValueText(row, *figure.fixedText);
+        // Once given, a fixed text is the row's very string: nothing to compare.
+        const QString& current = m_parts.model.ValueText(row);
+        if (current.constData() != figure.fixedText->constData() ||
+            current.size() != figure.fixedText->size()) {
+            m_parts.model.SetValueText(row, *figure.fixedText);
+        }
         return;
     }
     if (std::isnan(figure.value)) {

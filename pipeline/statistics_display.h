@@ -17,8 +17,10 @@ namespace kestrova {
 /// statistics panel (stage averages and intervals in ms, disk figures in kB, kB/s, ks and
 /// ks/s), in the user's locale, through the run's model. Owned by the BufferPipeline;
 /// user-interface thread only. A row whose figure rounds as it did last time is left alone;
-/// otherwise its text is built in place and copied into the model only when it changed, so a pass
-/// whose figures keep their shown texts allocates nothing here.
+/// a row going back to the figure it showed before that takes the text kept from then;
+/// otherwise its text is built in place and copied into the model only when it changed, so a
+/// pass whose figures keep their shown texts, or go back and forth between two, allocates
+/// nothing here.
 class StatisticsDisplay {
 public:
     explicit StatisticsDisplay(const RunComponents& parts);
@@ -59,6 +61,8 @@ private:
     RunComponents m_parts;
     NumberLocale m_numbers;
     std::array<ShownText, kStatRowCount> m_shown;
+    /// What each row was given before that: a row going back to it takes the kept text.
+    std::array<ShownText, kStatRowCount> m_before;
     /// What the warm-up built, kept so that building it is not optimised away.
     std::int64_t m_warmUpSink = 0;
 };

@@ -11,31 +11,6 @@ NumberLocale NumberLocale::Of(const QLocale& locale) {
     return NumberLocale{locale, locale.decimalPoint(), locale.groupSeparator()};
 }
 
-namespace {
-
-// Scales to whole units of the last decimal and rounds there. The product carries at
-// most half a unit in the last place of error, so its fraction decides the rounding
-// except within that error of one half: those values (and those beyond 15 digits) get
-// no answer here and go the exact way.
-std::optional<std::uint64_t> RoundedUnits(double magnitude, int decimals) {
-    static constexpr double kScale[] = {1.0, 10.0, 100.0};
-    if (decimals < 0 || decimals > 2) {
-        return std::nullopt;
-    }
-    const double scaled = magnitude * kScale[decimals];
-    if (!(scaled < 1e15)) {
-        return std::nullopt;
-    }
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    if (std::fabs(fraction - 0.5) <= scaled * 4e-16 + 1e-9) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-}
-
-}  // namespace
-
 class NumberText::Digits {
 public:
     Digits(double magnitude, int decimals) {
@@ -101,15 +76,6 @@ private:
     qsizetype m_wholeSize = 0;
     QByteArray m_slow;
 };
-
-std::optional<std::int64_t> NumberText::ShownFigure(double value, int decimals) {
-    const std::optional<std::uint64_t> units = RoundedUnits(std::fabs(value), decimals);
-    if (!units) {
-        return std::nullopt;
-    }
-    const auto figure = static_cast<std::int64_t>(*units);
-    return value < 0.0 ? -figure : figure;
-}
 
 NumberText NumberText::TwoDecimals(double value, const NumberLocale& numbers) {
     return Compose(value, Digits(std::fabs(value), 2), numbers, false, false);

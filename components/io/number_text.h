@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -41,8 +42,17 @@ public:
 
     /// The figure a display text of `decimals` decimals (0 to 2) shows, as a signed
     /// number of units of its last decimal: two values with the same figure show the same
-    /// text in the same locale. None when only the exact conversion can tell.
-    static std::optional<std::int64_t> ShownFigure(double value, int decimals);
+    /// text in the same locale. None when only the exact conversion can tell. Inline: the
+    /// live texts ask it for every row in every pass, and an optional handed back from
+    /// another unit goes through memory.
+    static std::optional<std::int64_t> ShownFigure(double value, int decimals) {
+        const std::optional<std::uint64_t> units = RoundedUnits(std::fabs(value), decimals);
+        if (!units) {
+            return std::nullopt;
+        }
+        const auto figure = static_cast<std::int64_t>(*units);
+        return value < 0.0 ? -figure : figure;
+    }
 
     QStringView View() const;
     QString ToString() const;
@@ -50,6 +60,27 @@ public:
 private:
     /// The magnitude rounded to a number of decimals, as ASCII digits with a point.
     class Digits;
+
+    // Scales to whole units of the last decimal and rounds there. The product carries at
+    // most half a unit in the last place of error, so its fraction decides the rounding
+    // except within that error of one half: those values (and those beyond 15 digits) get
+    // no answer here and go the exact way.
+    static std::optional<std::uint64_t> RoundedUnits(double magnitude, int decimals) {
+        if (decimals < 0 || decimals > 2) {
+            return std::nullopt;
+        }
+        const double scale = decimals == 0 ? 1.0 : decimals == 1 ? 10.0 : 100.0;
+        const double scaled = magnitude * scale;
+        if (!(scaled < 1e15)) {
+            return std::nullopt;
+        }
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) <= scaled * 4e-16 + 1e-9) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    }
 
     NumberText() = default;
     static NumberText Compose(double value, const Digits& digits, const NumberLocale& numbers,

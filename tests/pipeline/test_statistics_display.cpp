@@ -154,6 +154,32 @@ private slots:
         QCOMPARE(rig.model.ValueText(StatRow::LastBufferInterval), QStringLiteral("3,46"));
     }
 
+    // A row going back and forth between two figures (as the total does, written before
+    // and after a pass's own time) shows each figure's own text every time, in the locale
+    // of that moment: a text kept from a figure shown before is not one of another locale.
+    void goesBackAndForthBetweenTwoFigures() {
+        Rig rig;
+        rig.data.Settings.SamplingRate = 100;
+        rig.stats = FourBuffers();
+        const auto showInterval = [&rig](double ms) {
+            rig.stats.LastBufferInterval = static_cast<float>(ms);
+            rig.pipeline.ShowStatistics();
+            return rig.model.ValueText(StatRow::LastBufferInterval);
+        };
+
+        QCOMPARE(showInterval(3.456), QStringLiteral("3.46"));
+        QCOMPARE(showInterval(3.474), QStringLiteral("3.47"));
+        QCOMPARE(showInterval(3.459), QStringLiteral("3.46"));
+        QCOMPARE(showInterval(3.466), QStringLiteral("3.47"));
+        QCOMPARE(showInterval(1234.5), QStringLiteral("1234.50"));
+        QCOMPARE(showInterval(3.471), QStringLiteral("3.47"));
+
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(showInterval(1234.5), QStringLiteral("1234,50"));
+        QCOMPARE(showInterval(3.471), QStringLiteral("3,47"));
+        QCOMPARE(showInterval(1234.5), QStringLiteral("1234,50"));
+    }
+
     // A row whose figure still rounds the same is skipped, but only while it still holds
     // what the display gave it: a text written by anyone else, even of the same length,
     // is replaced again.
