@@ -31,11 +31,11 @@ QString SearchText(const RateSearch& search, std::int32_t sampleNumber, double h
                    .arg(t.passed ? QStringLiteral("passed") : t.why);
     }
     if (search.maxBufferRate > 0.0) {
-        out << "Highest sustained: " << search.maxSamplingRate << " samples/s ("
+        out << "Highest a trial sustained: " << search.maxSamplingRate << " samples/s ("
             << FixedText(search.maxBufferRate, 1) << " buffers/s), headroom "
             << FixedText(search.headroomAtMax, 3) << "; " << search.Boundary() << '\n';
     } else {
-        out << "Highest sustained: none; " << search.Boundary() << '\n';
+        out << "Highest a trial sustained: none; " << search.Boundary() << '\n';
     }
     out.flush();
     return text;
