@@ -54,9 +54,9 @@ PlacedText PlaceText(const QFontMetricsF& metrics, const QString& text, QPointF 
 
 SweepPlotLayout LayOutSweepPlot(const SweepResult& sweep, QSize size, const QFont& font) {
     LinePlot plot;
-    plot.title = QStringLiteral("Highest sustained sampling rate");
+    plot.title = QStringLiteral("Highest sampling rate a trial sustained");
     plot.xTitle = QStringLiteral("Samples per buffer (log scale)");
-    plot.yTitle = QStringLiteral("Sustained samples per second (log scale)");
+    plot.yTitle = QStringLiteral("Rate, samples per second (log scale)");
     plot.legendTitle = QStringLiteral("Set-up");
     for (const SweepLine& l : sweep.lines) {
         LinePlot::Series series{l.label, {}};

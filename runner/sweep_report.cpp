@@ -12,8 +12,8 @@ QString SweepText(const SweepResult& sweep, const QList<std::int32_t>& sampleNum
                   double headroomAsked) {
     QString text;
     QTextStream out(&text);
-    out << "Highest sustained sampling rate (samples/s), headroom " << FixedText(headroomAsked, 2)
-        << " asked; " << sweep.machine << ", " << sweep.date << '\n';
+    out << "Highest sampling rate a trial sustained (samples/s), headroom "
+        << FixedText(headroomAsked, 2) << " asked; " << sweep.machine << ", " << sweep.date << '\n';
     out << QStringLiteral("%1").arg(QStringLiteral("samples/buffer"), -16);
     for (const SweepLine& line : sweep.lines) {
         out << "  " << line.label;
