@@ -1,5 +1,6 @@
 // The --hold picture: laid out in the sweep picture's terms, so tested as it is.
 #include "hold_plot.h"
+#include "placed_texts.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -25,14 +26,6 @@ HoldPlot ScriptedPlot() {
     plot.machine = QStringLiteral("Test CPU, 2 cores");
     plot.date = QStringLiteral("2026-12-14T12:00:00Z");
     return plot;
-}
-
-QStringList Texts(const QList<PlacedText>& placed) {
-    QStringList texts;
-    for (const PlacedText& p : placed) {
-        texts.append(p.text);
-    }
-    return texts;
 }
 
 }  // namespace

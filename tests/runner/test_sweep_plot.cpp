@@ -1,3 +1,4 @@
+#include "placed_texts.h"
 #include "sweep_plot.h"
 
 #include <QGuiApplication>
@@ -22,14 +23,6 @@ SweepResult ScriptedSweep() {
          {{10, 300000, 0.22, false}, {100, 0, 0.0, false}, {1000, 1000000, 0.7, true}}},
     };
     return sweep;
-}
-
-QStringList Texts(const QList<PlacedText>& placed) {
-    QStringList texts;
-    for (const PlacedText& p : placed) {
-        texts.append(p.text);
-    }
-    return texts;
 }
 
 }  // namespace
