@@ -93,7 +93,9 @@ function(kestrova_add_library name)
         # A batch includes its sources, so GCC takes a source's own unnamed namespace for
         # one in a header: the warning for headers does not apply.
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
-        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+        endif()
     endif()
     add_library(kestrova::${name} ALIAS ${name})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

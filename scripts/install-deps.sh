@@ -17,22 +17,30 @@ packages=(
     # The runner's JSON against its schema in docs/ (tests/runner/validate_runner_json.py).
     python3 python3-jsonschema
 )
-case "${1:-}" in
-    --gui)
-        # Running the window itself needs the platform plugin's X libraries.
-        packages+=(libqt6gui6 qt6-qpa-plugins)
-        # The drops into other programs (tests/drops): an X server, the Xlib headers of the
-        # second drop target, XTest pointer drags and the accessibility bus with its client.
-        packages+=(xvfb libx11-dev xdotool dbus-daemon at-spi2-core python3 python3-gi
-                   gir1.2-atspi-2.0)
-        ;;
-    --fuzz)
-        # The fuzz targets (scripts/fuzz.sh): clang with its libFuzzer runtime. Only
-        # there: clang and its LLVM are the largest download of all, and the normal
-        # build and the tests do not use them.
-        packages+=(clang libclang-rt-14-dev)
-        ;;
-esac
+for option in "$@"; do
+    case "$option" in
+        --gui)
+            # Running the window itself needs the platform plugin's X libraries.
+            packages+=(libqt6gui6 qt6-qpa-plugins)
+            # The drops into other programs (tests/drops): an X server, the Xlib headers of
+            # the second drop target, XTest pointer drags and the accessibility bus with its
+            # client.
+            packages+=(xvfb libx11-dev xdotool dbus-daemon at-spi2-core python3 python3-gi
+                       gir1.2-atspi-2.0)
+            ;;
+        --clang | --fuzz)
+            # clang, LLVM's linker and clang's sanitizer and libFuzzer runtimes: the
+            # sanitizer tree of scripts/test.sh and the fuzz targets (scripts/fuzz.sh).
+            # Only there: clang and its LLVM are the largest download of all, and building
+            # or running the program does not need them.
+            packages+=(clang lld libclang-rt-14-dev)
+            ;;
+        *)
+            echo "install-deps.sh: unknown option $option (--gui, --clang, --fuzz)" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -20,8 +20,9 @@ report_timings() {
 }
 trap report_timings EXIT
 
-# --gui: the drops into other programs run under a real X server, in CI too.
-./scripts/install-deps.sh --gui
+# --gui: the drops into other programs run under a real X server, in CI too. --clang: the
+# sanitizer tree is built with clang.
+./scripts/install-deps.sh --gui --clang
 phase_done "packages"
 jobs=$(nproc)
 # Both trees are built once from clean here: line tables are all a failing test's
@@ -32,7 +33,7 @@ echo "== Format (clang-format, the committed .clang-format)"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 phase_done "format"
 
-echo "== Build and test (RelWithDebInfo, warnings as errors)"
+echo "== Build and test (g++, RelWithDebInfo, warnings as errors)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WERROR=ON \
     "${fast_build[@]}" >/dev/null
 cmake --build build -j "$jobs"
@@ -78,8 +79,13 @@ rm -rf "$scratch"
 phase_done "Debian packages and checks"
 # --- end of the Debian packages ---
 
-echo "== Build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
+# The sanitizer tree is built with clang: the sanitizers' own compiler, whose warnings are
+# a second opinion beside g++'s in the tree above, and which builds this tree in about
+# half of g++'s time (most of it Qt's headers, which clang's precompiled headers load far
+# faster).
+echo "== Build and test (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_WERROR=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF "${fast_build[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 phase_done "build (sanitizers)"

@@ -29,7 +29,6 @@ using kestrova::testing::RealDiskFolder;
 
 namespace {
 
-constexpr std::int32_t kNormal = StreamWriter::kFlagNormal;
 constexpr std::int32_t kOverlapped = StreamWriter::kFlagOverlapped;
 constexpr std::int32_t kNoCache = StreamWriter::kFlagNoBuffering;
 constexpr std::int32_t kWriteThrough = StreamWriter::kFlagWriteThrough;

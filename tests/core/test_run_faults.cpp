@@ -15,7 +15,9 @@
 
 // GCC 12 takes the QString alternative of a Variant built from a constant integer for
 // maybe uninitialised when the whole call is inlined: a false positive.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 using namespace kestrova;
 using kestrova::testing::RecordingStreamWriter;

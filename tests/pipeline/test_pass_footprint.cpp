@@ -72,7 +72,7 @@ private slots:
         void* volatile memory = ::operator new(16);
         ::operator delete(memory);
         QVERIFY(count.Now() >= 1L);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KESTROVA_ADDRESS_SANITIZER)
         const long before = count.Now();
         QVERIFY(!QString::number(12345.678).isEmpty());
         QVERIFY(count.Now() > before);

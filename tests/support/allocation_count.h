@@ -5,6 +5,16 @@
 // operator new and delete) to its sources, and malloc_count.cpp as well when allocations
 // that bypass operator new (Qt's containers and strings) must be counted too.
 
+// Whether AddressSanitizer owns malloc and its kin here: GCC says so with a macro, clang
+// through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace kestrova::testing {
 
 /// Called by the replaced allocation functions for every allocation.

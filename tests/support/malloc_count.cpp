@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KESTROVA_ADDRESS_SANITIZER)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
