@@ -15,6 +15,10 @@
 // - first_over_steady: first_us / steady_p50_us. Goal: at most 3.
 // - overrun: 1 when the run ended with "Buffer Overrun!" (or any end) before its passes.
 // - warmup_us: what the start spent warming the pass up before it read its start counts.
+// - second_us: the second pass.
+// - swept_us, idled_us: one settled pass right after a sweep through 4 MiB of memory,
+//   and one after the thread slept 5 ms: what a pass costs with cold caches, and after
+//   its processor idled, the two things the first pass follows besides being first.
 
 #include "fast_device_window.h"
 #include "run.h"
@@ -28,6 +32,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace kestrova;
@@ -37,6 +43,12 @@ namespace {
 
 constexpr int kPasses = 3000;
 constexpr int kSettledFrom = 1000;
+// One settled pass runs right after a sweep through this much memory (twice this
+// machine's second-level cache of 1 MiB and more than most), which leaves it with cold
+// caches as the first pass has them after the start's own work.
+constexpr int kSweptPass = 1500;
+constexpr int kIdledPass = 2000;
+constexpr std::size_t kSweepBytes = std::size_t{4} << 20;
 
 /// Hands every buffer to the run's pass and keeps each pass's time as the pass itself
 /// added it to TotalTimeSum, with the first pass's stage times.
@@ -45,6 +57,15 @@ public:
     explicit PassTimes(Run& run) : m_run(run) { times.reserve(kPasses + 100); }
 
     void DoBufferFilledEvent(std::int32_t bufIndex) noexcept override {
+        if (static_cast<int>(times.size()) == kSweptPass) {
+            // Out of the processor's own caches: every byte of a sweep larger than them.
+            for (std::size_t i = 0; i < m_sweep.size(); i += 64) {
+                m_sweep[i] = static_cast<char>(m_sweep[i] + 1);
+            }
+        }
+        if (static_cast<int>(times.size()) == kIdledPass) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         RunStatistics& stats = m_run.Statistics();
         const double total = stats.TotalTimeSum;
         const double conversion = stats.ConversionTimeSum;
@@ -65,6 +86,7 @@ public:
     void WarmUp() noexcept override { m_run.Pipeline().WarmUp(); }
 
     std::vector<double> times;
+    std::vector<char> m_sweep = std::vector<char>(kSweepBytes);
     double firstConversionUs = 0.0;
     double firstDisplayUs = 0.0;
     double firstDiskUs = 0.0;
@@ -83,8 +105,9 @@ double Percentile(std::vector<double> values, double fraction) {
 
 void BM_FirstPass(benchmark::State& state) {
     const auto rate = static_cast<std::int32_t>(state.range(0));
+    const auto ring = static_cast<std::int32_t>(state.range(1));
     for (auto _ : state) {
-        FastDeviceWindow shown(rate, 2000, QStringLiteral("first"));
+        FastDeviceWindow shown(rate, ring, QStringLiteral("first"));
         if (!shown.Ready()) {
             state.SkipWithError("cannot write drivers.ini");
             return;
@@ -104,6 +127,11 @@ void BM_FirstPass(benchmark::State& state) {
             times.size() > kSettledFrom ? times.begin() + kSettledFrom : times.end(), times.end());
         const double steady = Percentile(settled, 0.50);
         state.counters["first_us"] = first;
+        state.counters["second_us"] = times.size() > 1 ? times[1] : 0.0;
+        state.counters["idled_us"] =
+            static_cast<int>(times.size()) > kIdledPass ? times[kIdledPass] : 0.0;
+        state.counters["swept_us"] =
+            static_cast<int>(times.size()) > kSweptPass ? times[kSweptPass] : 0.0;
         state.counters["first_conv_us"] = passes.firstConversionUs;
         state.counters["first_disp_us"] = passes.firstDisplayUs;
         state.counters["first_disk_us"] = passes.firstDiskUs;
@@ -123,7 +151,7 @@ void BM_FirstPass(benchmark::State& state) {
 
 BENCHMARK(BM_FirstPass)
     ->Name("FirstPass")
-    ->Arg(16'000'000)
-    ->Arg(32'000'000)
+    ->Args({16'000'000, 2000})
+    ->Args({32'000'000, 2000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

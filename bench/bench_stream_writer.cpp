@@ -285,10 +285,10 @@ void BM_WriteTiming(benchmark::State& state, bool counted) {
 }
 
 // The first block after the writer thread has gone to sleep, as a run's first pass hands
-// it over with the program's default flags (overlapped, write-through): the call has to
-// wake the thread, where a block handed over while the thread is still writing does not
-// (Writer/ovl+wt/4096 above). Beside it, the bare cost of waking a thread parked on a
-// condition variable, which bounds how cheap that first hand-over can be on this machine.
+// it over with the program's default flags (overlapped, write-through). The thread finds
+// the block by itself, so the call only copies and publishes it. Beside it, the bare cost
+// of waking a thread parked on a condition variable: what the call would pay if it had
+// to wake the thread.
 void BM_FirstBlock(benchmark::State& state) {
     const QString name = QString::fromStdString(g_directory + "/first.dat");
     StreamWriter writer;

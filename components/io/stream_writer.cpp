@@ -43,6 +43,14 @@ constexpr std::size_t kQueueBytes = static_cast<std::size_t>(StreamWriter::kQueu
 // and a dependency on the writer thread getting a CPU (which costs several times the plain
 // write on a busy machine).
 constexpr std::size_t kPassThroughBytes = std::size_t{32} << 10;
+// The writer thread looks for queued blocks on its own this often when it has nothing to
+// write. Waking a parked thread costs the waking thread a system call and, on a virtual
+// machine, often tens of microseconds (an interrupt to an idle processor): a run's pass
+// hands its block over by copying and publishing it, and leaves the thread to find it.
+constexpr auto kWriterLookInterval = std::chrono::milliseconds(1);
+// A block that leaves this much waiting wakes a parked writer thread at once all the
+// same: at rates that fill the queue within a few looks, the wake-up is the lesser cost.
+constexpr std::size_t kWakeBytes = kQueueBytes / 4;
 static_assert(kQueueBytes % kAlignment == 0 && kMaxWriteBytes % kAlignment == 0);
 static_assert(kStagingBytes % kAlignment == 0 && kStagingBytes >= 2 * kAlignment);
 
@@ -383,9 +391,9 @@ private:
                 if (waiting > m_highWater.load(std::memory_order_relaxed)) {
                     m_highWater.store(waiting, std::memory_order_relaxed);  // this thread only
                 }
-                // Only a waiting thread with work to do is woken: a wake-up per small
-                // block would cost a system call each.
-                wake = m_writerWaiting && WritableLocked() > 0;
+                // A parked writer thread finds small blocks by itself within
+                // kWriterLookInterval; it is woken only when much is waiting.
+                wake = m_writerWaiting && WritableLocked() >= kWakeBytes;
             }
             if (wake) {
                 m_dataReady.notify_one();
@@ -409,10 +417,10 @@ private:
     // Writer thread: takes everything queued (up to kMaxWriteBytes) as one writev, so that
     // small blocks are gathered; stops at the first failure and leaves the rest unwritten.
     void WriterLoop() {
-        // Woken by the caller's thread after a block: as a batch thread it takes a free
-        // processor or its fair share, but does not preempt the caller in the middle of
-        // its work (the caller's pass is what the run measures). Without the policy the
-        // thread simply runs as before.
+        // Finds the caller's blocks by itself (or is woken when many wait): as a batch
+        // thread it takes a free processor or its fair share, but does not preempt the
+        // caller in the middle of its work (the caller's pass is what the run measures).
+        // Without the policy the thread simply runs as before.
         const sched_param normal{};
         pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
         std::unique_lock lock(m_mutex);
@@ -421,7 +429,9 @@ private:
         m_spaceFree.notify_all();
         for (;;) {
             m_writerWaiting = true;
-            m_dataReady.wait(lock, [this] { return m_stopping || WritableLocked() > 0; });
+            const auto ready = [this] { return m_stopping || WritableLocked() > 0; };
+            while (!m_dataReady.wait_for(lock, kWriterLookInterval, ready)) {
+            }
             m_writerWaiting = false;
             const std::size_t count = WritableLocked();
             if (count == 0) {

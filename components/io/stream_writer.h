@@ -73,9 +73,10 @@ public:
 
     /// Append `byteCount` bytes from `first` (any count, also odd ones). Never allocate.
     /// Overlapped: the block is queued for the writer thread (waiting while the queue is
-    /// full); a block of 32 KiB or more for a page-cache file (neither no-cache nor
-    /// write-through) is written at the call when the queue is empty, because there the
-    /// write is only a copy into the page cache and the queue would add a second one.
+    /// full), which finds it within a millisecond without being woken; a block of 32 KiB
+    /// or more for a page-cache file (neither no-cache nor write-through) is written at
+    /// the call when the queue is empty, because there the write is only a copy into the
+    /// page cache and the queue would add a second one.
     /// Raises when no file is open, when the write fails, or, in overlapped mode, when an
     /// earlier queued write failed. After a failure every further write raises the same
     /// error and writes nothing, so that the file never gets a hole or a reordering. A

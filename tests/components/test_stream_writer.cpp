@@ -481,6 +481,29 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), 4140);
     }
 
+    // Overlapped: the call that queues a small block does not wake the writer thread, which
+    // finds the block by itself; it reaches the file with no further call.
+    void queuedBlockReachesTheFileUnprompted_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("page cache") << 1 << 100;
+        QTest::newRow("write-through") << (1 | 8) << 4000;
+        QTest::newRow("no-cache, whole blocks") << (1 | 2) << 8192;
+    }
+    void queuedBlockReachesTheFileUnprompted() {
+        QFETCH(int, flags);
+        QFETCH(int, bytes);
+        QTemporaryDir dir(RealDiskFolder() + QStringLiteral("/kestrova-stream-XXXXXX"));
+        StreamWriter writer;
+        writer.SetFlags(FlagsOf(flags));
+        writer.OpenFile(dir.filePath(QStringLiteral("queued.dat")));
+        std::vector<std::int16_t> block(static_cast<std::size_t>(bytes / 2), 7);
+        writer.WriteInt16s(block.data(), bytes);
+        QTRY_COMPARE(writer.BytesWritten(), bytes);
+        writer.CloseFile();
+        QCOMPARE(writer.BytesWritten(), bytes);
+    }
+
     // The writer thread exists only while an overlapped file is open; constructing a
     // writer (or a fake derived from it) starts nothing.
     void threadOnlyWhileOverlappedFileOpen() {
