@@ -60,6 +60,13 @@ function(kestrova_test_folder target)
                            "-DQT_TESTCASE_SOURCEDIR=\"${KESTROVA_TEST_SOURCEDIR}\"")
 endfunction()
 
+# kestrova_test_program(<target>): a test program's own sources, and the precompiled header
+# of its kind. They are the harness around the libraries under test, which keep the build
+# type's optimisation: at -O1 instead of -O2 they compile in about a fifth less time.
+function(kestrova_test_program target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+endfunction()
+
 # kestrova_use_pch(<target> <kind>): <target> takes the precompiled header of <kind>.
 # The test kinds' headers are made on first use.
 function(kestrova_use_pch target kind)
@@ -69,6 +76,7 @@ function(kestrova_use_pch target kind)
     if(kind MATCHES "^test_" AND NOT TARGET kestrova_pch_${kind})
         kestrova_pch_donor(${kind} qt_test.h OFF ${KESTROVA_PCH_LIBS_${kind}})
         kestrova_test_folder(kestrova_pch_${kind})
+        kestrova_test_program(kestrova_pch_${kind})
     endif()
     target_precompile_headers(${target} REUSE_FROM kestrova_pch_${kind})
     # The file that collects the target's moc output is empty in most targets (a test
