@@ -85,7 +85,7 @@ phase_done "Debian packages and checks"
 # faster).
 echo "== Build and test (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_WERROR=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_COMPILER=clang++ \
     -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF "${fast_build[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 phase_done "build (sanitizers)"
