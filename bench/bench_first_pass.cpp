@@ -17,8 +17,8 @@
 // - warmup_us: what the start spent warming the pass up before it read its start counts.
 // - second_us: the second pass.
 // - swept_us, idled_us: one settled pass right after a sweep through 4 MiB of memory,
-//   and one after the thread slept 5 ms: what a pass costs with cold caches, and after
-//   its processor idled, the two things the first pass follows besides being first.
+//   and one after the thread slept 5 ms: what a pass costs with cold data caches, and
+//   after its processor idled, beside what the first pass costs.
 
 #include "fast_device_window.h"
 #include "run.h"
@@ -43,9 +43,9 @@ namespace {
 
 constexpr int kPasses = 3000;
 constexpr int kSettledFrom = 1000;
-// One settled pass runs right after a sweep through this much memory (twice this
-// machine's second-level cache of 1 MiB and more than most), which leaves it with cold
-// caches as the first pass has them after the start's own work.
+// One settled pass runs right after a sweep through this much memory (four times this
+// machine's second-level cache of 1 MiB), which leaves its data caches cold; another runs
+// after the thread slept. Both are there to compare the first pass with.
 constexpr int kSweptPass = 1500;
 constexpr int kIdledPass = 2000;
 constexpr std::size_t kSweepBytes = std::size_t{4} << 20;
@@ -58,9 +58,9 @@ public:
 
     void DoBufferFilledEvent(std::int32_t bufIndex) noexcept override {
         if (static_cast<int>(times.size()) == kSweptPass) {
-            // Out of the processor's own caches: every byte of a sweep larger than them.
-            for (std::size_t i = 0; i < m_sweep.size(); i += 64) {
-                m_sweep[i] = static_cast<char>(m_sweep[i] + 1);
+            // Out of the processor's own caches: every cache line of a sweep larger than them.
+            for (std::size_t i = 0; i < sweep.size(); i += 64) {
+                sweep[i] = static_cast<char>(sweep[i] + 1);
             }
         }
         if (static_cast<int>(times.size()) == kIdledPass) {
@@ -86,7 +86,7 @@ public:
     void WarmUp() noexcept override { m_run.Pipeline().WarmUp(); }
 
     std::vector<double> times;
-    std::vector<char> m_sweep = std::vector<char>(kSweepBytes);
+    std::vector<char> sweep = std::vector<char>(kSweepBytes);
     double firstConversionUs = 0.0;
     double firstDisplayUs = 0.0;
     double firstDiskUs = 0.0;

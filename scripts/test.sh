@@ -81,8 +81,7 @@ phase_done "Debian packages and checks"
 
 # The sanitizer tree is built with clang: the sanitizers' own compiler, whose warnings are
 # a second opinion beside g++'s in the tree above, and which builds this tree in about
-# half of g++'s time (most of it Qt's headers, which clang's precompiled headers load far
-# faster).
+# half of g++'s time on two cores.
 echo "== Build and test (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ \

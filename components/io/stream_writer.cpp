@@ -45,7 +45,7 @@ constexpr std::size_t kQueueBytes = static_cast<std::size_t>(StreamWriter::kQueu
 constexpr std::size_t kPassThroughBytes = std::size_t{32} << 10;
 // The writer thread looks for queued blocks on its own this often when it has nothing to
 // write. Waking a parked thread costs the waking thread a system call and, on a virtual
-// machine, often tens of microseconds (an interrupt to an idle processor): a run's pass
+// machine, from a few to tens of microseconds (an interrupt to an idle processor): a pass
 // hands its block over by copying and publishing it, and leaves the thread to find it.
 constexpr auto kWriterLookInterval = std::chrono::milliseconds(1);
 // A block that leaves this much waiting wakes a parked writer thread at once all the
