@@ -19,12 +19,17 @@
 // - swept_us, idled_us: one settled pass right after a sweep through 4 MiB of memory,
 //   and one after the thread slept 5 ms: what a pass costs with cold data caches, and
 //   after its processor idled, beside what the first pass costs.
+// - all_texts_us: one settled pass after the twelve value texts were emptied, so that it
+//   writes all twelve as the first pass does (a steady pass writes one or two): the work
+//   that the first pass has beyond a steady one without being cold.
 
 #include "fast_device_window.h"
 #include "run.h"
 #include "run_controller.h"
 #include "run_hooks.h"
+#include "run_model.h"
 #include "run_statistics.h"
+#include "stat_rows.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -48,6 +53,7 @@ constexpr int kSettledFrom = 1000;
 // after the thread slept. Both are there to compare the first pass with.
 constexpr int kSweptPass = 1500;
 constexpr int kIdledPass = 2000;
+constexpr int kAllTextsPass = 2500;
 constexpr std::size_t kSweepBytes = std::size_t{4} << 20;
 
 /// Hands every buffer to the run's pass and keeps each pass's time as the pass itself
@@ -65,6 +71,11 @@ public:
         }
         if (static_cast<int>(times.size()) == kIdledPass) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (static_cast<int>(times.size()) == kAllTextsPass) {
+            for (int row = 0; row < kStatRowCount; ++row) {
+                m_run.Model().SetValueText(static_cast<StatRow>(row), QString());
+            }
         }
         RunStatistics& stats = m_run.Statistics();
         const double total = stats.TotalTimeSum;
@@ -132,6 +143,8 @@ void BM_FirstPass(benchmark::State& state) {
             static_cast<int>(times.size()) > kIdledPass ? times[kIdledPass] : 0.0;
         state.counters["swept_us"] =
             static_cast<int>(times.size()) > kSweptPass ? times[kSweptPass] : 0.0;
+        state.counters["all_texts_us"] =
+            static_cast<int>(times.size()) > kAllTextsPass ? times[kAllTextsPass] : 0.0;
         state.counters["first_conv_us"] = passes.firstConversionUs;
         state.counters["first_disp_us"] = passes.firstDisplayUs;
         state.counters["first_disk_us"] = passes.firstDiskUs;

@@ -8,6 +8,9 @@
 // - Turn/StagesOff/{HistogramsHidden,HistogramsShown}: a simulated-loop turn (the pass with
 //   every stage off, then processEvents()), the three histograms on and their windows
 //   loaded hidden (as Start loads them) or shown. Goal: hidden within 1.5x the bare loop.
+// - Turn/CounterReadsOnly: the floor under those turns: the bare loop plus the counter
+//   readings that a stages-off pass takes (10 counts and 5 frequencies, on a counter of the
+//   run's kind reached as the pass reaches the run's), and nothing else of the pass.
 // - Pass/StagesOff/{TextsOff,LiveTexts}/HistogramsHidden: the pass alone, without the
 //   event loop. Goal: under 1.5 us with the live texts on (the default).
 // - Load/<L us>: passes with the defaults (chart, conversion, live texts, histograms; no
@@ -111,6 +114,27 @@ void BM_TurnStagesOff(benchmark::State& state, bool showHistograms) {
     }
     for (auto _ : state) {
         shown.pipeline.DoBufferFilledEvent(0);
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_TurnCounterReadsOnly(benchmark::State& state) {
+    ShownWindow shown(StagesOff(true));
+    // A counter of the run's kind, reached through a reference the compiler cannot see
+    // through, as the pass reaches the run's.
+    PerfCounter ownCounter;
+    PerfCounter* reached = &ownCounter;
+    benchmark::DoNotOptimize(reached);
+    PerfCounter& counter = *reached;
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (int i = 0; i < 10; ++i) {
+            sum += counter.Count();
+        }
+        for (int i = 0; i < 5; ++i) {
+            sum += counter.Frequency();
+        }
+        benchmark::DoNotOptimize(sum);
         QCoreApplication::processEvents();
     }
 }
@@ -279,6 +303,7 @@ void BM_RunRepaints(benchmark::State& state) {
 BENCHMARK(BM_BareLoop)->Name("Turn/BareLoop");
 BENCHMARK_CAPTURE(BM_TurnStagesOff, hidden, false)->Name("Turn/StagesOff/HistogramsHidden");
 BENCHMARK_CAPTURE(BM_TurnStagesOff, shown, true)->Name("Turn/StagesOff/HistogramsShown");
+BENCHMARK(BM_TurnCounterReadsOnly)->Name("Turn/CounterReadsOnly");
 BENCHMARK_CAPTURE(BM_PassStagesOff, textsOff, false)
     ->Name("Pass/StagesOff/TextsOff/HistogramsHidden");
 BENCHMARK_CAPTURE(BM_PassStagesOff, liveTexts, true)

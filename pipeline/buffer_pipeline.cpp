@@ -87,6 +87,10 @@ void BufferPipeline::WarmUp() noexcept {
         kept += histogram.TotalCount() + ToInt32(0.5) + ToInt32(1.5);
         m_warmUpSink = kept;
     });
+    // Filled as the pass fills them, and overwritten whole by every pass.
+    RunStep([&] { VoltFetchArgs(0); });
+    RunStep([&] { CountFetchArgs(0); });
+    RunStep([&] { TraceArgs(); });
     RunStep([&] { m_display.WarmUp(); });
 }
 
@@ -96,56 +100,69 @@ void BufferPipeline::StreamToDisk() noexcept {
 
 void BufferPipeline::ConvertBuffer(std::int32_t bufIndex) {
     const AppSettings& settings = m_parts.data.Settings;
-    SampleBuffers& buffers = m_parts.data.Buffers;
     const std::int64_t start = m_parts.counter.Count();
     if (FlagNotChecked(settings.DisableBufferProcessing) &&
         FlagNotChecked(settings.DisableDataAcquisition)) {
         const std::int16_t index = ToInt16(std::int64_t{bufIndex});
         if (FlagChecked(settings.EnableDataConversion)) {
-            RequireSamples(buffers.VoltBuffer.size(), settings.SampleNumber);
-            std::array<Variant, 7>& args = m_voltFetchArgs;
-            args[0] = index;
-            args[1] = std::int32_t{0};
-            args[2] = settings.SampleNumber;  // by reference
-            args[3] = std::span<float>(buffers.VoltBuffer);
-            args[4] = std::int32_t{4};
-            args[5] = 0.0f;
-            args[6] = 0.0f;
-            m_parts.sr.invoke(dispid::sr::kCopyBufferVolts, args);
+            m_parts.sr.invoke(dispid::sr::kCopyBufferVolts, VoltFetchArgs(index));
         } else {
-            std::array<Variant, 3>& args = m_countFetchArgs;
-            args[0] = index;
-            args[1] = std::span<std::int16_t>(buffers.CountBuffer);
-            args[2] = std::int32_t{0};
-            m_parts.sr.invoke(dispid::sr::kCopyBufferCounts, args);
+            m_parts.sr.invoke(dispid::sr::kCopyBufferCounts, CountFetchArgs(index));
         }
     }
     m_parts.stats.ConversionTimeSum += SecondsSince(start);
 }
 
+std::array<Variant, 7>& BufferPipeline::VoltFetchArgs(std::int16_t index) {
+    const AppSettings& settings = m_parts.data.Settings;
+    SampleBuffers& buffers = m_parts.data.Buffers;
+    RequireSamples(buffers.VoltBuffer.size(), settings.SampleNumber);
+    std::array<Variant, 7>& args = m_voltFetchArgs;
+    args[0] = index;
+    args[1] = std::int32_t{0};
+    args[2] = settings.SampleNumber;  // by reference
+    args[3] = std::span<float>(buffers.VoltBuffer);
+    args[4] = std::int32_t{4};
+    args[5] = 0.0f;
+    args[6] = 0.0f;
+    return args;
+}
+
+std::array<Variant, 3>& BufferPipeline::CountFetchArgs(std::int16_t index) {
+    std::array<Variant, 3>& args = m_countFetchArgs;
+    args[0] = index;
+    args[1] = std::span<std::int16_t>(m_parts.data.Buffers.CountBuffer);
+    args[2] = std::int32_t{0};
+    return args;
+}
+
 void BufferPipeline::DisplayBuffer() {
+    const std::int64_t start = m_parts.counter.Count();
+    if (FlagClear(m_parts.data.Settings.DisableDataDisplay)) {
+        m_parts.chart.invoke(dispid::chart::kTraceData, TraceArgs());
+    }
+    m_parts.stats.DisplayTimeSum += SecondsSince(start);
+}
+
+std::array<Variant, 6>& BufferPipeline::TraceArgs() {
     const AppSettings& settings = m_parts.data.Settings;
     SampleBuffers& buffers = m_parts.data.Buffers;
     const std::int32_t points =
         settings.SampleNumber >= 32768 ? kMaxChartPoints : settings.SampleNumber;
-    const std::int64_t start = m_parts.counter.Count();
-    if (FlagClear(settings.DisableDataDisplay)) {
-        std::array<Variant, 6>& args = m_traceArgs;
-        if (FlagChecked(settings.EnableDataConversion)) {
-            RequireSamples(buffers.VoltBuffer.size(), points);
-            args[2] = std::span<float>(buffers.VoltBuffer);
-        } else {
-            RequireSamples(buffers.CountBuffer.size(), points);
-            args[2] = std::span<std::int16_t>(buffers.CountBuffer);
-        }
-        args[0] = std::int16_t{1};
-        args[1] = points;  // by reference
-        args[3] = std::int32_t{0};
-        args[4] = std::int16_t{0};
-        args[5] = std::int32_t{0};
-        m_parts.chart.invoke(dispid::chart::kTraceData, args);
+    std::array<Variant, 6>& args = m_traceArgs;
+    if (FlagChecked(settings.EnableDataConversion)) {
+        RequireSamples(buffers.VoltBuffer.size(), points);
+        args[2] = std::span<float>(buffers.VoltBuffer);
+    } else {
+        RequireSamples(buffers.CountBuffer.size(), points);
+        args[2] = std::span<std::int16_t>(buffers.CountBuffer);
     }
-    m_parts.stats.DisplayTimeSum += SecondsSince(start);
+    args[0] = std::int16_t{1};
+    args[1] = points;  // by reference
+    args[3] = std::int32_t{0};
+    args[4] = std::int16_t{0};
+    args[5] = std::int32_t{0};
+    return args;
 }
 
 void BufferPipeline::WriteBuffer() {

@@ -31,8 +31,9 @@ public:
     /// Writes the statistics texts; raises on failure.
     void ShowStatistics() override;
     /// Runs the pass's own code once on scratch state: the counter, the sample buffers
-    /// into the cache, a histogram not bound to any chart, and every text built and
-    /// thrown away. The run's counter, controls, writer, figures and texts are not touched.
+    /// into the cache, the argument lists of the device's and the chart's calls filled
+    /// (not sent), a histogram not bound to any chart, and every text built and thrown
+    /// away. The run's counter, controls, writer, figures and texts are not touched.
     void WarmUp() noexcept override;
     /// Appends the current buffer to the data file; reports its own failures.
     void StreamToDisk() noexcept;
@@ -47,6 +48,11 @@ private:
     void MeasureBufferInterval() noexcept;
     void SimulateCpuLoad();
     void CheckBufferOverrun();
+    /// The argument lists of the buffer fetch (volts or counts) and the trace hand-over,
+    /// filled for this pass's buffer and settings; raise when a sample array is too short.
+    std::array<Variant, 7>& VoltFetchArgs(std::int16_t index);
+    std::array<Variant, 3>& CountFetchArgs(std::int16_t index);
+    std::array<Variant, 6>& TraceArgs();
 
     /// Seconds from the reading `start` to a new reading, at the counts per second read
     /// right after it.
