@@ -4,8 +4,10 @@
 // buffers, on a simulated device capped at 1,000,000,000 samples/s listed in a private
 // drivers.ini. Each benchmark is one run of KESTROVA_RUN_SECONDS (default 20) at one
 // rate; `survived` is 1 when the run was still running at the end with buffers handled
-// and no message, `failed_after_s` the time of the data loss or overrun otherwise;
-// `buffers_per_s` is what the run handled against `expected_per_s`.
+// and no message, and the device kept its pace (`on_pace`: its latest fill, `late_ms`
+// after its deadline, no later than the ring absorbs); `failed_after_s` is the time of the
+// data loss or overrun otherwise; `buffers_per_s` is what the run handled against
+// `expected_per_s`.
 //
 //   QT_QPA_PLATFORM=offscreen KESTROVA_BENCH_DIR=/var/tmp bench_sustained_rate
 //       --benchmark_filter='Rate/4000000' --benchmark_repetitions=3
@@ -17,6 +19,7 @@
 // Reads how the run ended from the run control's end reason, so it builds only against a
 // program that records one.
 
+#include "acquisition_time_source.h"
 #include "bench_environment.h"
 #include "fast_device_window.h"
 #include "main_window.h"
@@ -56,12 +59,22 @@ void BM_SustainedRate(benchmark::State& state) {
             }
             return elapsedMs >= RunSeconds() * 1000;
         });
-        // Survived: still running at the end, with buffers handled and no end reason (an
+        // Completed: still running at the end, with buffers handled and no end reason (an
         // acquisition that never started leaves the run "running" with its reason).
-        const bool survived = run.Controller().IsRunning() && run.Statistics().BufferCount > 0 &&
-                              run.Controller().EndReason() == RunEnd::None;
+        const bool completed = run.Controller().IsRunning() && run.Statistics().BufferCount > 0 &&
+                               run.Controller().EndReason() == RunEnd::None;
         run.Controller().StopRun();
+        // A run that completed while its simulated device fell behind did not hold the rate:
+        // the device delivered fewer buffers than the rate asks for.
+        const auto* pace = dynamic_cast<const FillPace*>(&run.Sr());
+        const double lateMs = pace != nullptr ? pace->Pace().largestLatenessS * 1e3 : 0.0;
+        const double ringMs = static_cast<double>(run.Settings().BufferNumber) *
+                              static_cast<double>(run.Settings().SampleNumber) / rate * 1e3;
+        const bool onPace = pace != nullptr && lateMs <= ringMs;
+        const bool survived = completed && onPace;
         state.counters["survived"] = survived ? 1.0 : 0.0;
+        state.counters["on_pace"] = onPace ? 1.0 : 0.0;
+        state.counters["late_ms"] = lateMs;
         // What the run really handled, against the buffers the rate asks for.
         const double seconds =
             survived || failedAfter <= 0.0 ? static_cast<double>(lastMs) / 1000.0 : failedAfter;
@@ -69,7 +82,13 @@ void BM_SustainedRate(benchmark::State& state) {
             static_cast<double>(run.Statistics().BufferCount) / seconds;
         state.counters["expected_per_s"] = rate / 1000.0;
         state.counters["failed_after_s"] = survived ? 0.0 : failedAfter;
-        if (!survived) {
+        if (completed && !onPace) {
+            state.SetLabel(QStringLiteral("completed, but the device fell behind its rate: its "
+                                          "latest fill came %1 ms late, the ring absorbs %2 ms")
+                               .arg(lateMs, 0, 'f', 3)
+                               .arg(ringMs, 0, 'f', 1)
+                               .toStdString());
+        } else if (!survived) {
             // With the explanation of a data loss or an overrun: the longest wait, and when.
             state.SetLabel((run.Controller().EndMessage() + QStringLiteral(" (") +
                             run.Model().PanelToolTip(StatusPanel::Message).simplified() +
