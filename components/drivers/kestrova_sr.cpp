@@ -342,10 +342,14 @@ void KestrovaSR::Start() {
     const std::int32_t buffers = Setting(sr::kBufferCount);
     const std::int32_t ticks = Setting(sr::kTimebaseCount);
     const std::int64_t ringSamples = std::int64_t{samples} * buffers;
-    try {
+    bool made = false;
+    {
+        // Zeroed by the system, not written through here: the start must not sweep a ring
+        // of megabytes through the caches of the thread that then runs the passes.
         const std::lock_guard lock(m_ringMutex);
-        m_ring.assign(static_cast<std::size_t>(ringSamples), 0);
-    } catch (const std::bad_alloc&) {
+        made = m_ring.Reset(static_cast<std::size_t>(ringSamples));
+    }
+    if (!made) {
         SetResult(Result::RingTooLarge, RingTooLargeText(buffers, samples));
         return;
     }

@@ -3,6 +3,7 @@
 #include "acquisition_time_source.h"
 #include "control.h"
 #include "driver_catalog.h"
+#include "ring_samples.h"
 
 #include <QObject>
 #include <QString>
@@ -159,9 +160,9 @@ private:
     std::int32_t m_ringBufferCount = 0;
     double m_voltsPerCount = 0.0;
 
-    // The ring's samples, buffer after buffer; resized only while no clock runs.
+    // The ring's samples, buffer after buffer; made anew only while no clock runs.
     // Guarded by m_ringMutex.
-    std::vector<std::int16_t> m_ring;
+    RingSamples m_ring;
     std::mutex m_ringMutex;
 
     // The clock thread sleeps on it; a stop interrupts the sleep. Thread-safe itself.

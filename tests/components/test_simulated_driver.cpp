@@ -773,6 +773,41 @@ private slots:
         QVERIFY(counts[0] != counts[1]);
     }
 
+    // A buffer the clock has not filled yet copies as zeros, also in a ring made anew where
+    // the run before had filled every buffer: no earlier samples show through.
+    void unfilledBuffersCopyAsZeros() {
+        using std::chrono::milliseconds;
+        auto owned = std::make_unique<ScriptedTimeSource>();
+        ScriptedTimeSource& time = *owned;
+        EventLog log;
+        KestrovaSR control(BuiltInCatalog(), std::move(owned));
+        control.SetEventSink(&log);
+        const Request request{"ZB7710", 0, 2, 100, 4, 10000};
+        const auto copyOut = [&control](std::int16_t index) {
+            std::vector<std::int16_t> buffer(100, std::int16_t{7});
+            std::array<Variant, 3> args{Variant(index), Variant(std::span(buffer)),
+                                        Variant(std::int32_t{0})};
+            control.invoke(sr::kCopyBufferCounts, args);
+            return buffer;
+        };
+        const std::vector<std::int16_t> zeros(100, std::int16_t{0});
+
+        Start(control, request);
+        QCOMPARE(ResultOf(control), 0);
+        QCOMPARE(copyOut(3), zeros);
+        time.Advance(milliseconds(40));  // all four buffers filled
+        QVERIFY(time.WaitForSleep());
+        QVERIFY(copyOut(3) != zeros);
+        Refresh(control, sr::kRequestStop);
+
+        Start(control, request);
+        QCOMPARE(ResultOf(control), 0);
+        for (std::int16_t index = 0; index < 4; ++index) {
+            QCOMPARE(copyOut(index), zeros);
+        }
+        Refresh(control, sr::kRequestStop);
+    }
+
     void copyRefusesBadCalls_data() {
         QTest::addColumn<int>("call");
         QTest::addColumn<QString>("error");
