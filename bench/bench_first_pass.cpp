@@ -10,7 +10,8 @@
 //
 // Counters, in microseconds of the pass's own counter readings (the pass's time as the run
 // adds it to its total):
-// - first_us: the first pass; first_{conv,disp,disk}_us: its three timed stages.
+// - first_us: the first pass; first_{conv,disp,disk}_us: its three timed stages;
+//   first_interval_ms: the first interval, from the start's reading to the first pass.
 // - steady_p50_us, steady_p99_us: passes 1,000 to the end (the run has settled).
 // - first_over_steady: first_us / steady_p50_us. Goal: at most 3.
 // - overrun: 1 when the run ended with "Buffer Overrun!" (or any end) before its passes.
@@ -89,6 +90,9 @@ public:
             firstDiskUs = (stats.DiskWriteTimeSum - disk) * 1e6;
         }
         times.push_back((stats.TotalTimeSum - total) * 1e6);
+        if (times.size() == 1) {
+            firstIntervalMs = stats.LastBufferInterval;
+        }
         if (static_cast<int>(times.size()) == kPasses) {
             QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         }
@@ -99,6 +103,7 @@ public:
     std::vector<double> times;
     std::vector<char> sweep = std::vector<char>(kSweepBytes);
     double firstConversionUs = 0.0;
+    double firstIntervalMs = 0.0;
     double firstDisplayUs = 0.0;
     double firstDiskUs = 0.0;
 
@@ -138,6 +143,7 @@ void BM_FirstPass(benchmark::State& state) {
             times.size() > kSettledFrom ? times.begin() + kSettledFrom : times.end(), times.end());
         const double steady = Percentile(settled, 0.50);
         state.counters["first_us"] = first;
+        state.counters["first_interval_ms"] = passes.firstIntervalMs;
         state.counters["second_us"] = times.size() > 1 ? times[1] : 0.0;
         state.counters["idled_us"] =
             static_cast<int>(times.size()) > kIdledPass ? times[kIdledPass] : 0.0;
