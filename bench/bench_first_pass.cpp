@@ -172,5 +172,6 @@ BENCHMARK(BM_FirstPass)
     ->Name("FirstPass")
     ->Args({16'000'000, 2000})
     ->Args({32'000'000, 2000})
+    ->Args({64'000'000, 2000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

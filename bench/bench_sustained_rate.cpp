@@ -26,6 +26,7 @@
 #include "run.h"
 #include "run_controller.h"
 #include "run_model.h"
+#include "stall_report.h"
 
 #include <QApplication>
 
@@ -65,12 +66,13 @@ void BM_SustainedRate(benchmark::State& state) {
                                run.Controller().EndReason() == RunEnd::None;
         run.Controller().StopRun();
         // A run that completed while its simulated device fell behind did not hold the rate:
-        // the device delivered fewer buffers than the rate asks for.
+        // the device delivered fewer buffers than the rate asks for. Judged by the window's
+        // own rule, and told in its tool tip's words.
         const auto* pace = dynamic_cast<const FillPace*>(&run.Sr());
-        const double lateMs = pace != nullptr ? pace->Pace().largestLatenessS * 1e3 : 0.0;
-        const double ringMs = static_cast<double>(run.Settings().BufferNumber) *
-                              static_cast<double>(run.Settings().SampleNumber) / rate * 1e3;
-        const bool onPace = pace != nullptr && lateMs <= ringMs;
+        const FillPaceFigures figures = pace != nullptr ? pace->Pace() : FillPaceFigures{};
+        const double lateMs = figures.largestLatenessS * 1e3;
+        const bool onPace =
+            pace != nullptr && !DeviceFellBehind(lateMs, RingAbsorbsMs(run.Settings()));
         const bool survived = completed && onPace;
         state.counters["survived"] = survived ? 1.0 : 0.0;
         state.counters["on_pace"] = onPace ? 1.0 : 0.0;
@@ -83,10 +85,8 @@ void BM_SustainedRate(benchmark::State& state) {
         state.counters["expected_per_s"] = rate / 1000.0;
         state.counters["failed_after_s"] = survived ? 0.0 : failedAfter;
         if (completed && !onPace) {
-            state.SetLabel(QStringLiteral("completed, but the device fell behind its rate: its "
-                                          "latest fill came %1 ms late, the ring absorbs %2 ms")
-                               .arg(lateMs, 0, 'f', 3)
-                               .arg(ringMs, 0, 'f', 1)
+            state.SetLabel((QStringLiteral("completed, but: ") +
+                            DeviceBehindReport(figures, run.Settings()).simplified())
                                .toStdString());
         } else if (!survived) {
             // With the explanation of a data loss or an overrun: the longest wait, and when.

@@ -22,8 +22,6 @@ public:
     bool Reset(std::size_t count);
 
     std::int16_t* data() { return m_samples; }
-    const std::int16_t* data() const { return m_samples; }
-    std::size_t size() const { return m_count; }
 
 private:
     void Release();
